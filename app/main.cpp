@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("SXH480 Tool");
+    return 0;
+}
