@@ -38,9 +38,11 @@ public:
 
     POSITION AddHead(ARG v) { return InsertBefore(POSITION(m_head), v); }
     POSITION AddTail(ARG v) { return InsertAfter(POSITION(m_tail), v); }
+    // Counted, so that appending a list to itself copies it once.
     void AddTail(const CListT& other)
     {
-        for (Node* n = other.m_head; n; n = n->next)
+        Node* n = other.m_head;
+        for (INT_PTR left = other.m_count; left > 0; --left, n = n->next)
             AddTail(n->data);
     }
 

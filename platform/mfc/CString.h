@@ -18,8 +18,10 @@ public:
     CString(LPCSTR pch, int nLength);
     CString(char ch, int nRepeat = 1) : m_s(nRepeat > 0 ? size_t(nRepeat) : 0u, ch) {}
     CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
+    CString(const unsigned char* pch, int nLength) : CString(reinterpret_cast<LPCSTR>(pch), nLength) {}
     CString(const std::string& s) : m_s(s) {}
-    CString(std::string_view s) : m_s(s) {}
+    // Explicit: an implicit one would make string_view == "literal" ambiguous wherever this is seen.
+    explicit CString(std::string_view s) : m_s(s) {}
 
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) noexcept = default;

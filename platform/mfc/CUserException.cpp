@@ -1,0 +1,3 @@
+#include "CUserException.h"
+
+void AfxThrowUserException() { throw new CUserException(); }

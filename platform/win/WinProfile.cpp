@@ -1,0 +1,530 @@
+#include "WinProfile.h"
+
+#include "WinFile.h"
+#include "WinModule.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Longer lines are unreadable (skipped), so a binary file cannot make one giant line.
+const size_t kMaxLine = 64 * 1024;
+// A file larger than this is not rewritten.
+const long long kMaxWritableFile = 64ll * 1024 * 1024;
+
+enum class LineKind
+{
+    Blank,
+    Comment,
+    Section,
+    Pair,
+    Unreadable
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string TrimRight(const std::string& text)
+{
+    size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// content: the line without its line end.
+LineKind ParseLine(const std::string& content, std::string& name, std::string& value)
+{
+    if (content.size() > kMaxLine || content.find('\0') != std::string::npos)
+        return LineKind::Unreadable;
+    const std::string text = Trim(content);
+    if (text.empty())
+        return LineKind::Blank;
+    if (text[0] == ';')
+        return LineKind::Comment;
+    if (text[0] == '[')
+    {
+        const size_t close = text.find(']');
+        name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        return LineKind::Section;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return LineKind::Unreadable;
+    name = Trim(text.substr(0, equals));
+    if (name.empty())
+        return LineKind::Unreadable;
+    value = Trim(text.substr(equals + 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return LineKind::Pair;
+}
+
+// Reads lines of any length without keeping more than kMaxLine + 1 bytes of one.
+class LineReader
+{
+public:
+    explicit LineReader(const char* path) : m_file(std::fopen(path, "rb")) {}
+    ~LineReader()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool IsOpen() const { return m_file != nullptr; }
+
+    bool Next(std::string& line)
+    {
+        line.clear();
+        if (!m_file)
+            return false;
+        int c;
+        bool any = false;
+        while ((c = std::getc(m_file)) != EOF)
+        {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() <= kMaxLine)
+                line += char(c);
+        }
+        if (!any)
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (m_first)
+        {
+            m_first = false;
+            if (line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                line.erase(0, 3);
+        }
+        return true;
+    }
+
+private:
+    FILE* m_file;
+    bool m_first = true;
+};
+
+std::string ProfilePath(LPCSTR file)
+{
+    if (file)
+        return file;
+    char folder[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(folder, sizeof(folder));
+    return (n > 0 && n < sizeof(folder) ? std::string(folder) : std::string()) + SXH_PATH_SEP_STR "win.ini";
+}
+
+// The value of the key in the first section of that name.
+bool FindValue(const std::string& path, LPCSTR section, LPCSTR key, std::string& value)
+{
+    LineReader reader(path.c_str());
+    std::string line, name, text;
+    bool inSection = false;
+    bool seenSection = false;
+    while (reader.Next(line))
+    {
+        switch (ParseLine(line, name, text))
+        {
+        case LineKind::Section:
+            if (inSection)
+                return false;
+            inSection = !seenSection && EqualNoCase(name, section);
+            seenSection = seenSection || inSection;
+            break;
+        case LineKind::Pair:
+            if (inSection && EqualNoCase(name, key))
+            {
+                value = text;
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void AddUnique(std::vector<std::string>& names, const std::string& name)
+{
+    for (const auto& existing : names)
+        if (EqualNoCase(existing, name.c_str()))
+            return;
+    names.push_back(name);
+}
+
+// Section NULL: the sections; else the keys of the first section of that name.
+std::vector<std::string> ListNames(const std::string& path, LPCSTR section)
+{
+    std::vector<std::string> names;
+    LineReader reader(path.c_str());
+    std::string line, name, text;
+    bool inSection = false;
+    bool seenSection = false;
+    while (reader.Next(line))
+    {
+        const LineKind kind = ParseLine(line, name, text);
+        if (kind == LineKind::Section)
+        {
+            if (!section)
+                AddUnique(names, name);
+            else if (inSection)
+                break;
+            else if (!seenSection && EqualNoCase(name, section))
+                inSection = seenSection = true;
+        }
+        else if (kind == LineKind::Pair && inSection)
+            AddUnique(names, name);
+    }
+    return names;
+}
+
+DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size)
+{
+    const size_t n = value.size() < size - 1 ? value.size() : size - 1;
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return DWORD(n);
+}
+
+// Each name terminated, then a final terminator; a cut list returns size - 2.
+DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
+{
+    if (size < 2)
+    {
+        buffer[0] = '\0';
+        return 0;
+    }
+    size_t pos = 0;
+    for (const auto& name : names)
+    {
+        if (pos + name.size() + 1 <= size - 1)
+        {
+            std::memcpy(buffer + pos, name.c_str(), name.size() + 1);
+            pos += name.size() + 1;
+            continue;
+        }
+        const size_t room = size - 2 - pos;
+        std::memcpy(buffer + pos, name.data(), room);
+        buffer[size - 2] = '\0';
+        buffer[size - 1] = '\0';
+        return size - 2;
+    }
+    buffer[pos] = '\0';
+    if (pos == 0)
+        buffer[1] = '\0';
+    return DWORD(pos);
+}
+
+UINT ParseProfileInt(const std::string& text)
+{
+    const char* p = text.c_str();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    uint32_t value = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+    {
+        for (p += 2;; ++p)
+        {
+            const char c = *p;
+            const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                            : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                break;
+            value = value * 16u + uint32_t(digit);
+        }
+    }
+    else
+    {
+        for (; *p >= '0' && *p <= '9'; ++p)
+            value = value * 10u + uint32_t(*p - '0');
+    }
+    return negative ? UINT(0u - value) : UINT(value);
+}
+
+struct RawLine
+{
+    std::string text; // with its line end
+    std::string content;
+    LineKind kind;
+    std::string name;
+};
+
+bool ReadRawLines(const std::string& path, std::vector<RawLine>& lines)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+    {
+        if (errno == ENOENT)
+            return true;
+        SetLastError(SxhWin32ErrorFromErrno(errno));
+        return false;
+    }
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && st.st_size > kMaxWritableFile)
+    {
+        std::fclose(file);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    std::string data;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        data.append(chunk, n);
+    std::fclose(file);
+    size_t pos = 0;
+    while (pos < data.size())
+    {
+        size_t end = data.find('\n', pos);
+        end = end == std::string::npos ? data.size() : end + 1;
+        RawLine line;
+        line.text = data.substr(pos, end - pos);
+        line.content = line.text;
+        while (!line.content.empty() && (line.content.back() == '\n' || line.content.back() == '\r'))
+            line.content.pop_back();
+        if (pos == 0 && line.content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.content.erase(0, 3);
+        std::string value;
+        line.kind = ParseLine(line.content, line.name, value);
+        lines.push_back(std::move(line));
+        pos = end;
+    }
+    return true;
+}
+
+// Through a temporary file and a rename, so a crash never leaves half a file; in place when the folder
+// does not let us create one.
+bool WriteWhole(const std::string& path, const std::string& data)
+{
+    struct stat st;
+    const bool existed = stat(path.c_str(), &st) == 0;
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    bool inPlace = false;
+    if (fd < 0)
+    {
+        if (errno != EACCES && errno != EPERM && errno != EROFS)
+        {
+            SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : SxhWin32ErrorFromErrno(errno));
+            return false;
+        }
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            SetLastError(SxhWin32ErrorFromErrno(errno));
+            return false;
+        }
+        inPlace = true;
+    }
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < data.size())
+    {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    const int writeErrno = errno;
+    if (!inPlace)
+    {
+        ok = ok && fchmod(fd, existed ? (st.st_mode & 07777) : 0644) == 0 && fsync(fd) == 0;
+        close(fd);
+        if (ok && rename(name.data(), path.c_str()) != 0)
+            ok = false;
+        if (!ok)
+            unlink(name.data());
+    }
+    else
+        close(fd);
+    if (!ok)
+        SetLastError(SxhWin32ErrorFromErrno(writeErrno ? writeErrno : errno));
+    return ok;
+}
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName)
+{
+    if (!lpReturnedString || nSize == 0)
+        return 0;
+    const std::string path = ProfilePath(lpFileName);
+    if (!lpAppName || !lpKeyName)
+        return CopyList(ListNames(path, lpAppName), lpReturnedString, nSize);
+    std::string value;
+    if (FindValue(path, lpAppName, lpKeyName, value))
+        return CopyValue(value, lpReturnedString, nSize);
+    return CopyValue(TrimRight(lpDefault ? lpDefault : ""), lpReturnedString, nSize);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName)
+{
+    if (!lpAppName || !lpKeyName)
+        return UINT(nDefault);
+    std::string value;
+    if (!FindValue(ProfilePath(lpFileName), lpAppName, lpKeyName, value) || value.empty())
+        return UINT(nDefault);
+    return ParseProfileInt(value);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
+{
+    if (!lpAppName)
+    {
+        if (!lpKeyName && !lpString)
+            return TRUE; // a flush: nothing is cached
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string path = ProfilePath(lpFileName);
+    std::vector<RawLine> lines;
+    if (!ReadRawLines(path, lines))
+        return FALSE;
+
+    std::string newline = "\n";
+    if (!lines.empty() && lines[0].text.size() >= 2 && lines[0].text.compare(lines[0].text.size() - 2, 2, "\r\n") == 0)
+        newline = "\r\n";
+
+    // The first section of the name: its header and the end of its lines.
+    size_t header = lines.size(), end = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].kind != LineKind::Section)
+            continue;
+        if (header == lines.size())
+        {
+            if (EqualNoCase(lines[i].name, lpAppName))
+                header = i;
+        }
+        else
+        {
+            end = i;
+            break;
+        }
+    }
+
+    bool changed = false;
+    if (!lpKeyName)
+    {
+        std::vector<RawLine> kept;
+        bool dropping = false;
+        for (auto& line : lines)
+        {
+            if (line.kind == LineKind::Section)
+                dropping = EqualNoCase(line.name, lpAppName);
+            if (dropping)
+                changed = true;
+            else
+                kept.push_back(std::move(line));
+        }
+        lines.swap(kept);
+    }
+    else
+    {
+        size_t keyLine = lines.size(), lastPair = header;
+        for (size_t i = header + 1; i < end; ++i)
+        {
+            if (lines[i].kind != LineKind::Pair)
+                continue;
+            lastPair = i;
+            if (keyLine == lines.size() && EqualNoCase(lines[i].name, lpKeyName))
+                keyLine = i;
+        }
+        if (!lpString)
+        {
+            if (keyLine != lines.size())
+            {
+                lines.erase(lines.begin() + long(keyLine));
+                changed = true;
+            }
+        }
+        else
+        {
+            // A line break in the value would make lines of its own.
+            std::string value(lpString);
+            value = value.substr(0, value.find_first_of("\r\n"));
+            RawLine pair;
+            pair.text = std::string(lpKeyName) + "=" + value + newline;
+            pair.kind = LineKind::Pair;
+            changed = true;
+            if (keyLine != lines.size())
+                lines[keyLine] = pair;
+            else if (header != lines.size())
+                lines.insert(lines.begin() + long(lastPair + 1), pair);
+            else
+            {
+                if (!lines.empty())
+                {
+                    RawLine& last = lines.back();
+                    if (last.text.empty() || last.text.back() != '\n')
+                        last.text += newline;
+                    if (last.kind != LineKind::Blank)
+                        lines.push_back(RawLine{newline, "", LineKind::Blank, ""});
+                }
+                lines.push_back(RawLine{"[" + std::string(lpAppName) + "]" + newline, "", LineKind::Section, lpAppName});
+                lines.push_back(pair);
+            }
+        }
+    }
+    if (!changed)
+        return TRUE;
+    // The line before an inserted one may lack its line end (the last line of the file).
+    std::string data;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        data += lines[i].text;
+        if (i + 1 < lines.size() && (lines[i].text.empty() || lines[i].text.back() != '\n'))
+            data += newline;
+    }
+    return WriteWhole(path, data) ? TRUE : FALSE;
+}

@@ -1,0 +1,226 @@
+#include "WinModule.h"
+
+#include "VersionBlock.h"
+#include "WinFile.h"
+#include "WinThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+int AnswerProc()
+{
+    return 42;
+}
+
+template <class F> F ProcAs(FARPROC proc)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
+}
+
+class ModuleTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        SxhRestoreModulesForTest();
+        SxhSetWow64ForTest(TRUE);
+    }
+};
+
+TEST_F(ModuleTest, BuiltInModulesAreFoundByAnyFormOfTheirName)
+{
+    const SxhModuleExport exports[] = {{"Answer", SxhExportProc(&AnswerProc)}};
+    SxhRegisterModule("DriverToFlintkey.dll", exports, 1);
+    for (const char* name : {"DriverToFlintkey.dll", "drivertoflintkey", "C:\\Program Files\\Morva Electronics\\Shared Files\\DRIVERTOFLINTKEY.DLL",
+                             "/opt/Morva Electronics/DriverToFlintkey.dll"})
+    {
+        HMODULE module = LoadLibraryA(name);
+        ASSERT_NE(nullptr, module) << name;
+        FARPROC proc = GetProcAddress(module, "Answer");
+        ASSERT_NE(nullptr, proc);
+        EXPECT_EQ(42, ProcAs<int (*)()>(proc)());
+        EXPECT_EQ(nullptr, GetProcAddress(module, "answer")) << "export names are case-sensitive";
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    EXPECT_NE(nullptr, GetModuleHandleA("KERNEL32.DLL"));
+    EXPECT_NE(nullptr, GetModuleHandleA("Shell32.dll"));
+}
+
+TEST_F(ModuleTest, RemovedExportsAndModulesAreNotFoundUntilRestored)
+{
+    HMODULE kernel = LoadLibraryA("kernel32");
+    ASSERT_NE(nullptr, kernel);
+    auto isWow64 = ProcAs<BOOL (*)(HANDLE, PBOOL)>(GetProcAddress(kernel, "IsWow64Process"));
+    ASSERT_NE(nullptr, isWow64);
+    BOOL wow64 = FALSE;
+    EXPECT_TRUE(isWow64(GetCurrentProcess(), &wow64));
+    EXPECT_TRUE(wow64);
+    SxhSetWow64ForTest(FALSE);
+    EXPECT_TRUE(isWow64(GetCurrentProcess(), &wow64));
+    EXPECT_FALSE(wow64);
+
+    SxhRemoveModuleExportForTest("kernel32", "GlobalMemoryStatusEx");
+    SetLastError(0);
+    EXPECT_EQ(nullptr, GetProcAddress(kernel, "GlobalMemoryStatusEx"));
+    EXPECT_EQ((DWORD)ERROR_PROC_NOT_FOUND, GetLastError());
+    EXPECT_NE(nullptr, GetProcAddress(kernel, "IsWow64Process"));
+
+    SxhRemoveModuleForTest("Shell32.dll");
+    EXPECT_EQ(nullptr, LoadLibraryA("shell32"));
+    EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+    EXPECT_EQ(nullptr, GetModuleHandleA("Shell32.dll"));
+
+    SxhRestoreModulesForTest();
+    EXPECT_NE(nullptr, GetProcAddress(kernel, "GlobalMemoryStatusEx"));
+    HMODULE shell = LoadLibraryA("Shell32.dll");
+    EXPECT_NE(nullptr, GetProcAddress(shell, "SHGetSpecialFolderPathA"));
+    FreeLibrary(shell);
+    FreeLibrary(kernel);
+}
+
+TEST_F(ModuleTest, MissingModulesFailAndSharedLibrariesLoadThroughDlopen)
+{
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadLibraryA("WNASPI32-not-registered"));
+    EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+    EXPECT_EQ(nullptr, LoadLibraryExA("/nonexistent/DriverToFlintkey3.dll", NULL, 0));
+
+    HMODULE math = LoadLibraryA("libm.so.6");
+    ASSERT_NE(nullptr, math);
+    auto cosine = ProcAs<double (*)(double)>(GetProcAddress(math, "cos"));
+    ASSERT_NE(nullptr, cosine);
+    EXPECT_DOUBLE_EQ(1.0, cosine(0.0));
+    EXPECT_EQ(nullptr, GetProcAddress(math, "no_such_symbol_here"));
+    char path[MAX_PATH];
+    EXPECT_GT(GetModuleFileNameA(math, path, sizeof(path)), 0u);
+    EXPECT_TRUE(FreeLibrary(math));
+}
+
+TEST_F(ModuleTest, OnlyTheProgramHasAVersionBlock)
+{
+    char program[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(NULL, program, sizeof(program)), 0u);
+    DWORD handle = 1;
+    const DWORD size = GetFileVersionInfoSizeA(program, &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(program, handle, size, block.data()));
+
+    WORD* translation = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<LPVOID*>(&translation), &length));
+    EXPECT_EQ(4u, length);
+    char query[64];
+    for (const char* name : {"FileVersion", "LegalCopyright"})
+    {
+        wsprintfA(query, "\\StringFileInfo\\%04x%04x\\%s", translation[0], translation[1], name);
+        char* value = nullptr;
+        ASSERT_TRUE(VerQueryValueA(block.data(), query, reinterpret_cast<LPVOID*>(&value), &length)) << query;
+        EXPECT_STREQ(std::strcmp(name, "FileVersion") == 0 ? SXH_VERSION_FILEVERSION : SXH_VERSION_LEGALCOPYRIGHT, value);
+    }
+    char* value = nullptr;
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\04110000\\FileVersion", reinterpret_cast<LPVOID*>(&value), &length));
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\CompanyName", reinterpret_cast<LPVOID*>(&value), &length));
+
+    EXPECT_EQ(0u, GetFileVersionInfoSizeA("/bin/sh", &handle));
+    EXPECT_EQ(0u, GetFileVersionInfoSizeA("/nonexistent", &handle));
+}
+
+TEST(SystemFactsTest, VersionFollowsTheEnvironment)
+{
+    struct Case
+    {
+        const char* value;
+        DWORD major, minor;
+    } cases[] = {{nullptr, 6, 1}, {"5.0", 5, 0}, {"10.0", 10, 0}, {"garbage", 6, 1}, {"5", 6, 1}, {"5.0x", 6, 1}};
+    for (const auto& c : cases)
+    {
+        if (c.value)
+            setenv("SXH_OS_VERSION", c.value, 1);
+        else
+            unsetenv("SXH_OS_VERSION");
+        OSVERSIONINFOA info{};
+        info.dwOSVersionInfoSize = sizeof(info);
+        ASSERT_TRUE(GetVersionExA(&info));
+        EXPECT_EQ(c.major, info.dwMajorVersion) << (c.value ? c.value : "unset");
+        EXPECT_EQ(c.minor, info.dwMinorVersion) << (c.value ? c.value : "unset");
+        EXPECT_EQ(VER_PLATFORM_WIN32_NT, info.dwPlatformId);
+    }
+    unsetenv("SXH_OS_VERSION");
+    OSVERSIONINFOA wrong{};
+    wrong.dwOSVersionInfoSize = 12;
+    EXPECT_FALSE(GetVersionExA(&wrong));
+}
+
+TEST(SystemFactsTest, LanguageIdFromTheLocale)
+{
+    struct Case
+    {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        LANGID expected;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 0x0409},           {nullptr, nullptr, "ja_JP.UTF-8", 0x0411},
+        {nullptr, "de_DE.UTF-8", "ja_JP.UTF-8", 0x0407}, {"en_GB.UTF-8@euro", "de_DE", "ja_JP", 0x0809},
+        {nullptr, nullptr, "fr_LU.UTF-8", 0x040C},     {nullptr, nullptr, "C.UTF-8", 0x0409},
+        {nullptr, nullptr, "xx_YY", 0x0409},
+    };
+    for (const auto& c : cases)
+    {
+        auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+        set("LC_ALL", c.all);
+        set("LC_MESSAGES", c.messages);
+        set("LANG", c.lang);
+        EXPECT_EQ(c.expected, GetUserDefaultLangID()) << (c.lang ? c.lang : "") << " " << (c.messages ? c.messages : "");
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+}
+
+TEST(SystemFactsTest, MemoryStatusAndVirtualAlloc)
+{
+    MEMORYSTATUSEX status{};
+    EXPECT_FALSE(GlobalMemoryStatusEx(&status)); // dwLength not set
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullTotalPhys, 0u);
+    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+
+    SxhSetPhysicalMemoryForTest(256ull << 20);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(256ull << 20, status.ullTotalPhys);
+    MEMORYSTATUS old{};
+    GlobalMemoryStatus(&old);
+    EXPECT_EQ(SIZE_T(256) << 20, old.dwTotalPhys);
+    SxhSetPhysicalMemoryForTest(0);
+
+    void* block = VirtualAlloc(NULL, 3 << 20, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(nullptr, block);
+    std::memset(block, 0x5A, 3 << 20);
+    EXPECT_TRUE(VirtualFree(block, 0, MEM_RELEASE));
+    EXPECT_FALSE(VirtualFree(block, 0, MEM_RELEASE));
+    EXPECT_EQ(nullptr, VirtualAlloc(NULL, SIZE_T(1) << 62, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    EXPECT_EQ((DWORD)ERROR_NOT_ENOUGH_MEMORY, GetLastError());
+}
+
+TEST(SystemFactsTest, ProgramFilesFolders)
+{
+    setenv("SXH_PROGRAM_FILES_DIR", "/tmp/", 1);
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathA(NULL, path, CSIDL_PROGRAM_FILES, FALSE));
+    EXPECT_STREQ("/tmp", path);
+    ASSERT_TRUE(SHGetSpecialFolderPathA(NULL, path, CSIDL_PROGRAM_FILES_COMMON, FALSE));
+    EXPECT_STREQ("/tmp", path);
+    EXPECT_FALSE(SHGetSpecialFolderPathA(NULL, path, 0x0005, FALSE));
+    unsetenv("SXH_PROGRAM_FILES_DIR");
+}
+
+} // namespace
