@@ -1,0 +1,3 @@
+#include "CMessage.h"
+
+CMessage::~CMessage() = default;

@@ -1,0 +1,3 @@
+#include "CMessageAny.h"
+
+CMessageAny::~CMessageAny() = default;

@@ -1,0 +1,3 @@
+#include "CMessageEnd.h"
+
+CMessageEnd::~CMessageEnd() = default;

@@ -1,0 +1,3 @@
+#include "CMessageLong.h"
+
+CMessageLong::~CMessageLong() = default;

@@ -1,0 +1,3 @@
+#include "CMessagePageEnd.h"
+
+CMessagePageEnd::~CMessagePageEnd() = default;

@@ -1,0 +1,3 @@
+#include "CMessagePageStart.h"
+
+CMessagePageStart::~CMessagePageStart() = default;

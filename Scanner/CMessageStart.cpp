@@ -1,0 +1,3 @@
+#include "CMessageStart.h"
+
+CMessageStart::~CMessageStart() = default;

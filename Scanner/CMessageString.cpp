@@ -1,0 +1,3 @@
+#include "CMessageString.h"
+
+CMessageString::~CMessageString() = default;

@@ -1,0 +1,3 @@
+#include "CPageData.h"
+
+CPageData::~CPageData() = default;

@@ -1,0 +1,347 @@
+// The one object through which the tool talks to the scanner: scan settings, transport choice,
+// identity, registry-backed tuning values and every command method.
+#pragma once
+
+#include "CCDB.h"
+#include "CFlashMapPtr.h"
+#include "CListT.h"
+#include "CMessageQueue.h"
+#include "COptions.h"
+#include "CQozArchiveLong.h"
+#include "CQozArchiveString.h"
+#include "CSTIIF.h"
+#include "CScsi.h"
+#include "CSetting.h"
+#include "CStdioFile.h"
+#include "CString.h"
+
+class CCmdError;
+class CMessageAny;
+class CServiceData;
+class CServiceUserData;
+
+// The imprinter status words that the imprinter check reads; the first is the caller's.
+struct tagIMPRINTERSTATUS
+{
+    int nReserved;
+    int bHeadDetected;
+    int b16VPresent;
+};
+
+// A motor record for the vendor data path.
+struct tagVENDORMOTORDATA
+{
+    BYTE bySubCode;
+    WORD wSpeed;
+    BOOL bDirection;
+    int nMode;
+};
+
+// Entries 9 to 33 of the registry-backed values, one array.
+enum
+{
+    REG_SP1_MAX = 0,
+    REG_SP1_MIN,
+    REG_GAIN_MAX,
+    REG_GAIN_MIN,
+    REG_OFFSET_MAX,
+    REG_OFFSET_MIN,
+    REG_SP1_DEFAULT,
+    REG_GAIN_DEFAULT,
+    REG_OFFSET_DEFAULT,
+    REG_LED_DEFAULT,
+    REG_RESIST_MAX,
+    REG_RESIST_DETECT_HEIGHT,
+    REG_XRESOLUTION,
+    REG_YRESOLUTION,
+    REG_WINDOW_WIDTH_DEFAULT,
+    REG_WINDOW_LENGTH_DEFAULT,
+    REG_SCANNING_SIDE,
+    REG_SPP_DEFAULT,
+    REG_COMPO_DEFAULT,
+    REG_RGB_DEFAULT,
+    REG_DFD_TARGET,
+    REG_DFD_THICKNESS,
+    REG_DFD_PAPER,
+    REG_DFD_RECEIVE_LIGHT,
+    REG_DFD_TARGET_LIGHT_RANGE,
+    REG_VALUE_COUNT,
+    REG_SAVED_COUNT = REG_RGB_DEFAULT + 1 // the double-feed defaults are never written back
+};
+
+// Shows an operator message of the scan reader; the window layer installs it.
+typedef void (*SCAN_MESSAGE_PROC)(LPCSTR text, LPCSTR caption);
+void SetScanMessageProc(SCAN_MESSAGE_PROC proc);
+
+class CScanner : public CSetting, public COptions, public virtual CScsi, public virtual CSTIIF
+{
+public:
+    ~CScanner() override;
+
+    // Primary side.
+    virtual void OnCommandError(CCmdError* e);
+    virtual BOOL SelectDevice(LPCSTR name);
+
+    // The command object, forwarded to the transport of the selector.
+    const char* GetDeviceName(int index) override;
+    BOOL OpenDevice() override;
+    void CloseDevice() override;
+    int ReadArray(CCDB& cdb, CByteArray& data) override;
+    int Read(CCDB& cdb, void* data, int size) override;
+    int WriteArray(CCDB& cdb, CByteArray& data) override;
+    int Write(CCDB& cdb, const void* data, int size) override;
+    int ExecuteNoData(CCDB& cdb) override;
+    void Reconnect() override;
+    DWORD GetDeviceValue() override;
+
+    BOOL Open(int mode);
+    BOOL OpenByName(LPCSTR name);
+    // Never throws; errors leave the identity empty or the block at its reset values.
+    void Initialize(int mode);
+
+    // Registry-backed values.
+    void LoadSettings();
+    void SerializeSettings(BOOL load);
+    void SaveSettings();
+    int CopySettings(tagSETTING* dst);
+    tagSETTING* ApplyDefaultAdjustValues(tagSETTING* s);
+    tagSETTING* TryApplyDefaultAdjustValues();
+
+    void CreateFlashMap();
+    CFlashMap* GetFlashMap() const { return m_flashMap.Get(); }
+
+    // Model tests of the application's scanner object.
+    static BOOL IsModelH480();
+    static BOOL CheckModelH480();
+    static BOOL IsModelH390Group();
+    static BOOL IsModelH365Group();
+    static BOOL IsModel7840Group();
+
+    int GetBytesPerLine(int pixels) const;
+    int GetBytesPerLine() const { return GetBytesPerLine(nPixelsPerLine); }
+    void SetPixelsPerLine(int pixels);
+    int GetPixelsPerLine() const { return nPixelsPerLine; }
+    void SetLineCount(int lines);
+    int GetLineCount() const { return nLines; }
+    void SetResolution(WORD x, WORD y);
+    void SetResolution(WORD r) { SetResolution(r, r); }
+    void SetOffset(const POINT& pt);
+    BOOL HasDeviceName() const { return !m_strDeviceName.IsEmpty(); }
+    CString GetScannerDeviceName() const { return m_strDeviceName; }
+
+    // Adds a decimal digit string into another; the sum never grows longer.
+    static BOOL AddDecimalStrings(CString& sum, LPCSTR addend);
+
+    int ReadDfdValue();
+
+    // Identity from INQUIRY.
+    const CString& GetInquiryText() const { return m_strInquiry; }
+    const CString& GetRevision() const { return m_strRevision; }
+    const CString& GetModel() const { return m_strModel; }
+    BOOL IsBootMode() const { return m_bBootMode; }
+    void SetBootMode(BOOL boot) { m_bBootMode = boot; }
+    BOOL IsNormalFirmware() const { return m_bNormalFirmware; }
+    BOOL IsEndOfData() const { return m_bEndOfData; }
+
+    // Standard commands.
+    void TestUnitReady();
+    void TryTestUnitReady();
+    void ObjectPosition(int type);
+    int TryObjectPosition(int type);
+    void FeedPaper();
+    void EjectPaper();
+    int TryLoadPaper();
+    int TryPositionPaper();
+    int TryFeedPaper();
+    int TryEjectPaper();
+    void SetMeasurementUnit(WORD divisor);
+    void SetWindow(BYTE windowId, tagSETTING* s);
+    void Inquiry(CByteArray& out, int length);
+    void ReadVitalData();
+    void Scan(BOOL duplex, int window);
+    void StartScan();
+    void ReadImageData(CMsgBuffer& buf);
+    CMsgBuffer* ReadImageBlock();
+    void ReadImageToQueue(CMessageQueue& q);
+    void ReadScanStatus(CMsgBuffer& buf);
+    void ReadScanStatusBlock(CByteArray& out);
+    BOOL ReadStatusBit8B();
+    void ReadDfdBlock(CByteArray& out);
+    BOOL IsPaperEjected();
+    void BlinkPowerLed(BOOL on);
+    void FlushEventData();
+    void OnScanMessage(CMessageAny* msg);
+
+    // Scan-mode and adjust pages.
+    void DefineScanMode();
+    void RedefineScanMode();
+    void DefineFilterScanMode();
+    void DefineAddScanMode(BOOL keep);
+    void DefineImprinterScanMode();
+    void DefineTimeDateScanMode();
+    void SetAdjustData(tagSETTING* s);
+    void GetAdjustData(tagSETTING* s);
+    void WriteLightAdjustData(tagSETTING* s);
+    void ReadLightAdjustData(tagSETTING* s);
+    void SendE9Command(WORD code, CMsgBuffer& data);
+    void RestartScanner();
+    void StartShading();
+    DWORD GetShadingStatus(DWORD* second);
+    void SendPairCommand(BOOL first);
+    void SendShadingBlock(CMsgBuffer& data, BYTE selector, int value);
+
+    // Vendor sub-codes.
+    void StopMainMotor();
+    void StartMainMotor(WORD speed, BOOL reverse, BOOL colour);
+    void SetJogMotor(BOOL start, WORD speed, WORD second, BOOL flag);
+    void StartJogMotor(WORD speed, WORD second, BOOL flag) { SetJogMotor(TRUE, speed, second, flag); }
+    void StopJogMotor(WORD speed, WORD second, BOOL flag) { SetJogMotor(FALSE, speed, second, flag); }
+    void DrivePickMotor(WORD speed, BOOL reverse, BOOL colour);
+    void StartPickMotor(WORD speed, BOOL reverse, BOOL colour) { DrivePickMotor(speed, reverse, colour); }
+    void StopPickMotor() { DrivePickMotor(0, FALSE, FALSE); }
+    void SwitchPickMotor(BOOL on, BOOL reverse, int mode);
+    void SetActuatorBits(BYTE mask, BOOL on);
+    void FlapperOn() { SetActuatorBits(4, TRUE); }
+    void FlapperOff() { SetActuatorBits(4, FALSE); }
+    void ShutterOn() { SetActuatorBits(2, TRUE); }
+    void ShutterOff() { SetActuatorBits(2, FALSE); }
+    void ClutchOn() { SetActuatorBits(1, TRUE); }
+    void ClutchOff() { SetActuatorBits(1, FALSE); }
+    static BYTE GetActuatorShadow();
+    void DriveFlatBetMotor(BOOL on, BOOL a, BOOL b);
+    void StartFlatBetMotor(BOOL a, BOOL b) { DriveFlatBetMotor(TRUE, a, b); }
+    void StopFlatBetMotor() { DriveFlatBetMotor(FALSE, FALSE, FALSE); }
+    void InitializeScanner();
+    void SetLedState(BOOL f1, BOOL f2, BOOL f3, BOOL f4, BOOL f5, BOOL f6, BOOL f7, BOOL f8, BOOL f9, BOOL f10,
+                     BOOL f11, BOOL f12, int value);
+    void SetLedOnOff(BOOL on);
+    void SendVendor54(int value);
+    void ReadVendorCD(CByteArray& out);
+    void SetFan(BOOL on);
+    void SendCommandFA();
+    void SendCommandFB();
+    void ReadAdValues(CByteArray& out);
+    BYTE ReadAdChannel3();
+    void ReadImprinterStatus(tagIMPRINTERSTATUS* out);
+    void FlushImprinter(BYTE value);
+    void SetDfdAdjust(BOOL on);
+    void ReadUssData(CByteArray& out);
+    void ReadSensorStatus(CByteArray& out);
+    void ReadDfdData(CByteArray& out);
+    void GetDfdPair(short* a, short* b);
+    WORD GetDfdWord6();
+    void WriteDfdData(const CMsgBuffer& data);
+    void WriteDfdValues(WORD a, WORD b, WORD c, WORD d);
+    void ReadVendorData(BYTE sub, int param, void* out, int length);
+    void WriteVendorData(BYTE sub, int param, const void* data, int length);
+    void WriteVendorMotorData(const tagVENDORMOTORDATA& record);
+    void EnterBootMode();
+    void ChangeBootMode();
+    void Reselect();
+    void GetFactoryScale(WORD* out);
+    void SetFactoryScale(WORD value);
+    void GetResistData(int* a, int* b);
+    void SetResistData(WORD a, WORD b);
+    void GetImprinterResistData(int* a, int* b);
+    void SetImprinterResistData(WORD a, WORD b);
+    WORD GetFeedSensorReference();
+    void SetFeedSensorReference(WORD value);
+    WORD GetFeedSensorInitialValue();
+    void SetDfdLight(BYTE value);
+    BYTE GetDfdLight();
+    void WriteVendorDC(BYTE value);
+    BYTE ReadVendorDB();
+    void GetCounter68AndResist(int* counter, int* resist);
+    void SetCounter68AndResist(DWORD counter, WORD resist);
+
+    // The service data page transfers that the counter commands above use.
+    void ReadServiceData(CByteArray& out);
+    void WriteServiceData(const CServiceData& page);
+
+    // Service data pages: transfers of the user page and one read-modify-write per field.
+    void ReadServiceUserData(CByteArray& out);
+    void WriteServiceUserData(const CServiceUserData& page);
+    DWORD GetTotalCount();
+    void SetTotalCount(DWORD value);
+    void ClearServiceCounters();
+    BYTE GetServiceDataByte28();
+    void SetServiceDataByte28(BYTE value);
+    void SetServiceCounter8(DWORD value);
+    void SetServiceCounter64(DWORD value);
+    void GetImageSensorType(BYTE* front, BYTE* back);
+    void SetImageSensorType(BYTE front, BYTE back);
+    BYTE GetFrontImageSensorType();
+    void SetFrontImageSensorType(BYTE value);
+    BYTE GetBackImageSensorType();
+    void SetBackImageSensorType(BYTE value);
+    void SetSerialNumber(const CMsgBuffer& text);
+    void GetSerialNumber(CString& out);
+    void ReadSerialNumberBytes(CByteArray& out);
+    DWORD GetSleepTime();
+    void SetSleepTime(DWORD value);
+    static DWORD GetDefaultSleepTime();
+    DWORD GetMaxDocumentLength();
+    void SetMaxDocumentLength(DWORD value);
+    void GetMaxDocumentLengthRange(int* value, int* min, int* max);
+    DWORD GetMaxDocumentLengthLimit();
+    DWORD GetMinDocumentLengthLimit();
+    void GetUserScale(WORD* out);
+    void SetUserScale(WORD value);
+
+private:
+    void InitRegistryValues();
+    void VendorIn(BYTE sub, DWORD param, CByteArray& data);
+    void VendorOut(BYTE sub, DWORD param, CByteArray& data);
+    void VendorNoData(BYTE sub);
+
+    // Members in the order they are built; destruction runs the other way.
+    CString m_strDeviceName;
+    CStringList m_DeviceNames{10};
+    CFlashMapPtr m_flashMap;
+
+public:
+    int m_bDump = 0; // the data level check writes its sums as text files
+    int m_nLastMinLevels[3] = {0, 0, 0};
+    int m_nSensorSubType = 0;
+
+private:
+    int m_bEndOfData = 0;
+
+public:
+    // Registry-backed values, read and changed by the dialogs and the engine.
+    CQozArchiveLong m_SP1Target2;
+    CQozArchiveLong m_GainTarget2;
+    CQozArchiveLong m_GainTarget1;
+    CQozArchiveLong m_OffsetTarget;
+    CQozArchiveLong m_SensorCheckLevelA;
+    CQozArchiveLong m_SensorCheckLevelB;
+    CQozArchiveString m_LogFile;
+    CQozArchiveString m_CheckerLogFile;
+    CQozArchiveLong m_Values[REG_VALUE_COUNT];
+    CString m_strSection;
+
+private:
+    CStdioFile m_TextFile;
+    CString m_strInquiry;
+    CString m_strRevision;
+    int m_bBootMode = 0;
+    int m_bNormalFirmware = 0;
+    int m_bThreadsStarted = 0;
+
+public:
+    // Non-owning: the pipeline and the adjustment procedures hand their messages on.
+    CMessageQueue m_CommandList{FALSE};
+    CMessageQueue m_RawData{FALSE};
+    CMessageQueue m_Images{FALSE};
+    CMessageQueue m_StatusList{FALSE};
+
+private:
+    CString m_strModel;
+
+public:
+    // The second holds the length of the last translated error text.
+    int m_nScratch[3] = {0, 0, 0};
+
+protected:
+    CScanner();
+};

@@ -1,0 +1,183 @@
+#include "SimBus.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "AspiTargetPort.h"
+#include "DeviceNotify.h"
+#include "StiCdb.h"
+#include "StiDevicePort.h"
+
+namespace
+{
+SimDir DirOfSti(DWORD direction)
+{
+    return direction == STICDB_DIR_IN ? SimDir::In : direction == STICDB_DIR_OUT ? SimDir::Out : SimDir::None;
+}
+
+class SimStiPort final : public StiDevicePort
+{
+public:
+    SimStiPort(std::shared_ptr<SimDevice> device, const SimInstallOptions& o)
+        : m_device(std::move(device)), m_options(o)
+    {
+    }
+
+    std::string LocalName() const override { return m_options.localName; }
+    std::string InternalName() const override { return m_options.internalName; }
+    std::string DevicePath() const override { return m_options.devicePath; }
+    bool IsPresent() const override { return m_device->IsPresent(); }
+    Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
+                   DWORD* moved) override
+    {
+        SimResult r = m_device->Execute(cdb, cdbLength, DirOfSti(direction), data, length);
+        *moved = r.moved;
+        return r.status == SimStatus::Good    ? Status::Good
+               : r.status == SimStatus::Check ? Status::Check
+                                              : Status::Gone;
+    }
+
+private:
+    std::shared_ptr<SimDevice> m_device;
+    SimInstallOptions m_options;
+};
+
+class SimAspiTarget final : public AspiTargetPort
+{
+public:
+    explicit SimAspiTarget(std::shared_ptr<SimDevice> device) : m_device(std::move(device)) {}
+
+    Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length, DWORD* moved,
+                   BYTE* sense, DWORD senseLength) override
+    {
+        SimDir dir = dirFlags == 0x08 ? SimDir::In : dirFlags == 0x10 ? SimDir::Out : SimDir::None;
+        // The command and its automatic REQUEST SENSE are one transaction of the device.
+        std::lock_guard<std::recursive_mutex> lock(m_device->Mutex());
+        SimResult r = m_device->Execute(cdb, cdbLength, dir, data, length);
+        *moved = r.moved;
+        if (r.status == SimStatus::Absent)
+            return Status::Gone;
+        if (r.status == SimStatus::Good)
+            return Status::Good;
+        const BYTE requestSense[6] = {0x03, 0, 0, 0, BYTE(senseLength), 0};
+        if (senseLength)
+            m_device->Execute(requestSense, 6, SimDir::In, sense, senseLength);
+        return Status::Check;
+    }
+
+private:
+    std::shared_ptr<SimDevice> m_device;
+};
+
+struct Installed
+{
+    std::shared_ptr<SimDevice> device;
+    SimInstallOptions options;
+    std::shared_ptr<SimStiPort> sti;
+    std::shared_ptr<SimAspiTarget> aspi;
+    int listener = 0;
+};
+
+std::mutex g_lock;
+std::shared_ptr<Installed> g_installed;
+
+void Detach(const std::shared_ptr<Installed>& inst)
+{
+    if (!inst)
+        return;
+    inst->device->RemoveBusListener(inst->listener);
+    if (inst->sti)
+        StiRemoveDevicePort(inst->sti);
+    if (inst->aspi)
+        AspiRemoveTarget(inst->aspi);
+}
+
+void Attach(const std::shared_ptr<Installed>& inst)
+{
+    if (!inst)
+        return;
+    if (inst->options.sti)
+    {
+        StiAddDevicePort(inst->sti);
+        std::string path = inst->options.devicePath;
+        inst->listener =
+            inst->device->AddBusListener([path](bool present) { SxhBroadcastDeviceChange(present, path); });
+    }
+    if (inst->options.aspi)
+        AspiAddTarget(inst->options.adapter, inst->options.target, inst->aspi);
+}
+
+std::shared_ptr<Installed> Make(std::shared_ptr<SimDevice> device, const SimInstallOptions& options)
+{
+    auto inst = std::make_shared<Installed>();
+    inst->device = device;
+    inst->options = options;
+    inst->sti = std::make_shared<SimStiPort>(device, options);
+    inst->aspi = std::make_shared<SimAspiTarget>(device);
+    return inst;
+}
+
+// Swaps the installed unit; answers the one that was there.
+std::shared_ptr<Installed> Swap(std::shared_ptr<Installed> next)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    Detach(g_installed);
+    std::shared_ptr<Installed> prev = std::move(g_installed);
+    g_installed = std::move(next);
+    Attach(g_installed);
+    return prev;
+}
+
+// At exit the unit's state is saved (someone may still hold the unit) and it leaves the stand-ins.
+struct Uninstaller
+{
+    ~Uninstaller()
+    {
+        std::shared_ptr<Installed> last = Swap(nullptr);
+        if (last)
+            last->device->Flush();
+    }
+} g_uninstaller;
+
+const bool g_registered = []
+{
+    StiRegisterModules();
+    AspiRegisterModule();
+    StiSetStartupHook(&SimStartFromEnvironment);
+    AspiSetStartupHook(&SimStartFromEnvironment);
+    return true;
+}();
+} // namespace
+
+std::shared_ptr<SimDevice> SimInstalledDevice()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_installed ? g_installed->device : nullptr;
+}
+
+void SimStartFromEnvironment()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       const char* value = std::getenv("SXH_SIMULATOR");
+                       if (!value || !*value || std::strcmp(value, "0") == 0)
+                           return;
+                       std::string path = std::strcmp(value, "1") == 0 ? std::string() : std::string(value);
+                       Swap(Make(std::make_shared<SimDevice>(path), SimInstallOptions()));
+                   });
+}
+
+SimInstallGuard::SimInstallGuard(std::shared_ptr<SimDevice> device, SimInstallOptions options)
+    : m_device(device)
+{
+    SimStartFromEnvironment();
+    m_previous = Swap(Make(std::move(device), options));
+}
+
+SimInstallGuard::~SimInstallGuard()
+{
+    Swap(std::static_pointer_cast<Installed>(m_previous));
+}

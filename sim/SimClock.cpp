@@ -1,0 +1,8 @@
+#include "SimClock.h"
+
+#include "WinTime.h"
+
+ULONGLONG SimPlatformNow()
+{
+    return GetTickCount64();
+}
