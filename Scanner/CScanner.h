@@ -19,6 +19,7 @@ class CCmdError;
 class CMessageAny;
 class CServiceData;
 class CServiceUserData;
+class CSumBuf;
 
 // The imprinter status words that the imprinter check reads; the first is the caller's.
 struct tagIMPRINTERSTATUS
@@ -189,6 +190,8 @@ public:
     DWORD GetShadingStatus(DWORD* second);
     void SendPairCommand(BOOL first);
     void SendShadingBlock(CMsgBuffer& data, BYTE selector, int value);
+    void SendShadingData(const CSumBuf& sums, BYTE dataType, BYTE param, int value);
+    void ReceiveShadingData(CSumBuf& sums, BYTE dataType, BYTE param, int value);
 
     // Vendor sub-codes.
     void StopMainMotor();
