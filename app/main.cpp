@@ -1,7 +1,10 @@
-#include <cstdio>
+#include "CZeltoToolApp.h"
+
+// The one application object; its InitInstance is the whole run.
+CZeltoToolApp theApp;
 
 int main()
 {
-    std::puts("SXH480 Tool");
-    return 0;
+    theApp.InitInstance();
+    return theApp.ExitInstance();
 }

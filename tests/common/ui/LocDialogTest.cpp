@@ -45,7 +45,8 @@ public:
     }
 };
 
-// The translation table loads once per process, so each case runs in a fresh one.
+// The translation table loads once per process, so each case runs in a fresh one. The child ends
+// with _Exit: the window layer keeps its Qt objects until the process ends.
 class LocDialog : public testing::Test
 {
 protected:
@@ -71,53 +72,65 @@ protected:
 };
 }  // namespace
 
+bool TranslatedRun()
+{
+    std::ofstream("ServiceTool.LOC", std::ios::binary) << Utf16Le(kTable);
+    LocSetLanguage(0x411);
+    CDialogTemplate tpl;
+    CString face;
+    WORD size = 0;
+    bool ok = LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE) && tpl.GetFont(face, size) && face == "Gothic JP" &&
+              size == 11;
+    ok = ok && LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE, 14) && tpl.GetFont(face, size) && face == "Gothic JP" &&
+         size == 14;
+
+    SxhTestDriver d;
+    std::string caption, push, edit, radio, line;
+    CLocTestDialog dlg;
+    d.OnModal(IDD_CONTROL_SAMPLE, [&](CDialog& shown) {
+        caption = d.GetText(shown.m_hWnd);
+        push = d.GetText(shown, IDC_SAMPLE_PUSH);
+        edit = d.GetText(shown, IDC_SAMPLE_EDIT);
+        radio = d.GetText(shown, IDC_SAMPLE_RADIO1);
+        line = d.GetText(shown, IDC_SAMPLE_LINE);
+        shown.EndDialog(IDOK);
+    });
+    if (!ok)
+        fprintf(stderr, "font: [%s] %u\n", face.GetString(), unsigned(size));
+    INT_PTR nResult = LocDoModal(dlg, IDD_CONTROL_SAMPLE);
+    if (nResult != IDOK)
+        fprintf(stderr, "result %d\n", int(nResult));
+    ok = ok && nResult == IDOK;
+    for (const std::string& f : d.Failures())
+        fprintf(stderr, "driver: %s\n", f.c_str());
+    if (caption != "Sample JP" || push != "&Push JP" || edit != "Typed JP" || radio != "Radio &1" || !line.empty())
+    {
+        fprintf(stderr, "texts: [%s] [%s] [%s] [%s] [%s]\n", caption.c_str(), push.c_str(), edit.c_str(),
+                radio.c_str(), line.c_str());
+        ok = false;
+    }
+    return ok && d.Failures().empty();
+}
+
+bool UntranslatedRun()
+{
+    LocSetLanguage(0x411);
+    CDialogTemplate tpl;
+    CString face;
+    WORD size = 0;
+    bool ok = LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE) && tpl.GetFont(face, size) && face == "MS Sans Serif" &&
+              size == 8;
+    ok = ok && !LocPrepareTemplate(tpl, 0xFFF0);
+    CLocTestDialog dlg;
+    return ok && LocDoModal(dlg, 0xFFF0) == -1;
+}
+
 TEST_F(LocDialog, TranslatedTemplateFontAndTexts)
 {
-    EXPECT_EXIT(
-        {
-            std::ofstream("ServiceTool.LOC", std::ios::binary) << Utf16Le(kTable);
-            LocSetLanguage(0x411);
-            CDialogTemplate tpl;
-            CString face;
-            WORD size = 0;
-            bool ok = LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE) && tpl.GetFont(face, size) &&
-                      face == "Gothic JP" && size == 11;
-            ok = ok && LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE, 14) && tpl.GetFont(face, size) &&
-                 face == "Gothic JP" && size == 14;
-
-            SxhTestDriver d;
-            std::string caption, push, edit, radio, line;
-            CLocTestDialog dlg;
-            d.OnModal(IDD_CONTROL_SAMPLE, [&](CDialog& shown) {
-                caption = d.GetText(shown.m_hWnd);
-                push = d.GetText(shown, IDC_SAMPLE_PUSH);
-                edit = d.GetText(shown, IDC_SAMPLE_EDIT);
-                radio = d.GetText(shown, IDC_SAMPLE_RADIO1);
-                line = d.GetText(shown, IDC_SAMPLE_LINE);
-                shown.EndDialog(IDOK);
-            });
-            ok = ok && LocDoModal(dlg, IDD_CONTROL_SAMPLE) == IDOK;
-            ok = ok && caption == "Sample JP" && push == "&Push JP" && edit == "Typed JP" && radio == "Radio &1" &&
-                 line.empty() && d.Failures().empty();
-            std::exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(TranslatedRun() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LocDialog, WithoutATableTheTemplateFontIsMsSansSerif8)
 {
-    EXPECT_EXIT(
-        {
-            LocSetLanguage(0x411);
-            CDialogTemplate tpl;
-            CString face;
-            WORD size = 0;
-            bool ok = LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE) && tpl.GetFont(face, size) &&
-                      face == "MS Sans Serif" && size == 8;
-            ok = ok && !LocPrepareTemplate(tpl, 0xFFF0);
-            CLocTestDialog dlg;
-            ok = ok && LocDoModal(dlg, 0xFFF0) == -1;
-            std::exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(UntranslatedRun() ? 0 : 1), testing::ExitedWithCode(0), "");
 }

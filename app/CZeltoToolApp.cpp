@@ -1,0 +1,353 @@
+#include "CZeltoToolApp.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "AccessCodes.h"
+#include "CArrayT.h"
+#include "CListT.h"
+#include "CConfig.h"
+#include "CPasswordDialog.h"
+#include "CQozArchiveString.h"
+#include "CStdioFile.h"
+#include "CZeltoToolDlg.h"
+#include "DebugLog.h"
+#include "LocDialog.h"
+#include "LocText.h"
+#include "ProgramUtil.h"
+#include "SettingsArchive.h"
+#include "StringResources.h"
+#include "resource.h"
+
+#ifndef ID_HELP
+#define ID_HELP 0xE146
+#endif
+
+namespace
+{
+const char kSharedFilesKey[] = "SOFTWARE\\Morva Electronics Inc.\\Shared Files";
+const char kWindowsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const DWORD kPathSize = 260;
+
+// The one mutex of the hand-over, owned by the main thread.
+HANDLE g_hInstanceMutex = NULL;
+
+LPCSTR LevelName(int level)
+{
+    switch (level)
+    {
+    case 1: return "SERVICE";
+    case 3: return "CHECKER";
+    case 5: return "FACTORY";
+    case 6: return "ADMIN";
+    default: return "None";
+    }
+}
+
+// The level of one source's code; 0 moves on to the next source.
+int LevelOfCode(CString code, LPCSTR pszTable)
+{
+    code.MakeUpper();
+    return MatchAccessCode(code, pszTable);
+}
+
+typedef int (*DRIVERTOFLINTKEY)(LPCSTR pszModel, int nResume);
+typedef BOOL (*SHGETSPECIALFOLDERPATH)(HWND, LPSTR, int, BOOL);
+
+HMODULE LoadFromSpecialFolder(int csidl, LPCSTR pszFormat, LPCSTR pszName)
+{
+    HMODULE hShell = GetModuleHandleA("Shell32.dll");
+    if (!hShell)
+        return NULL;
+    SHGETSPECIALFOLDERPATH pfn =
+        reinterpret_cast<SHGETSPECIALFOLDERPATH>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hShell, "SHGetSpecialFolderPathA")));
+    char folder[kPathSize] = {};
+    if (!pfn || !pfn(NULL, folder, csidl, FALSE))
+        return NULL;
+    char path[kPathSize];
+    snprintf(path, sizeof(path), pszFormat, folder, pszName);
+    return CZeltoToolApp::LoadLibraryReport(path);
+}
+
+HMODULE LoadFromRegistryFolder(LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFormat, LPCSTR pszName)
+{
+    char folder[kPathSize] = {};
+    DWORD size = sizeof(folder);
+    if (CZeltoToolApp::ReadRegistryString(pszKey, folder, pszValue, &size) != ERROR_SUCCESS)
+        return NULL;
+    char path[kPathSize];
+    snprintf(path, sizeof(path), pszFormat, folder, pszName);
+    return CZeltoToolApp::LoadLibraryReport(path);
+}
+} // namespace
+
+const char CZeltoToolApp::kDeviceName[] = "STI\\MORVA SX-H480 USB";
+const char CZeltoToolApp::kAppName[] = "SXH480 Tool";
+
+BEGIN_MESSAGE_MAP(CZeltoToolApp, CWinApp)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CZeltoToolApp::CZeltoToolApp() : m_nUserLevel(0)
+{
+    SxhSetStringResourceProc(&SxhFindStringResource);
+    LocSetLanguage(GetUserDefaultLangID());
+    free(const_cast<char*>(m_pszAppName));
+    m_pszAppName = strdup(kAppName);
+}
+
+CZeltoToolApp::~CZeltoToolApp() = default;
+
+CZeltoToolApp& GetApp() { return *static_cast<CZeltoToolApp*>(AfxGetApp()); }
+
+CScannerZelto* GetScanner()
+{
+    CZeltoToolApp* app = static_cast<CZeltoToolApp*>(AfxGetApp());
+    return app ? &app->m_Scanner : NULL;
+}
+
+int GetUserLevel()
+{
+    CZeltoToolApp* app = static_cast<CZeltoToolApp*>(AfxGetApp());
+    return app ? app->m_nUserLevel : 0;
+}
+
+BOOL CZeltoToolApp::InitInstance()
+{
+    SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+    m_strSection = "General";
+    ResetLogFile(m_LogSwitch);
+    if (DetermineUserLevel() == 0)
+        return FALSE;
+    m_Scanner.m_bDump = m_LogSwitch.GetValue();
+
+    BOOL bFirstPass = TRUE;
+    for (;;)
+    {
+        m_Scanner.LoadSettings();
+        CConfig config;
+        config.m_DeviceNames.AddTail(CString(kDeviceName));
+        if (!bFirstPass && m_nUserLevel == 5)
+        {
+            CWordArray productIds;
+            productIds.Add(0x4C21);
+            if (WaitForNextScanner(config.m_DeviceNames, productIds) == IDCANCEL)
+                break;
+        }
+        if (!config.FindDevice())
+            break;
+        bFirstPass = FALSE;
+        // A name shorter than the Still Image form gives an empty model, and no hand-over.
+        m_strModel = m_Scanner.GetScannerDeviceName().Mid(10, 8);
+        m_strModel.Trim();
+        m_strMutexName = "QOZ_MUTEX_" + m_strModel + "-Morva " + m_strModel;
+        if (!SuspendButtonLauncher(m_strMutexName, m_strModel, 0))
+        {
+            ::MessageBox(NULL, LocGetString("Close GlideDeskPilot and tray again."), LocGetString("Caution"), MB_OK);
+            break;
+        }
+        BOOL bClose = TRUE;
+        switch (m_nUserLevel)
+        {
+        case 3: RunCheckerWizard(); break;
+        case 5: bClose = RunFactoryQAMode() != 4; break;
+        default: RunMainDialog(); break;
+        }
+        if (bClose)
+        {
+            m_Scanner.FlushEventData();
+            m_Scanner.SerializeSettings(FALSE);
+            m_Scanner.CloseDevice();
+        }
+        if (m_nUserLevel != 5)
+            break;
+    }
+    SuspendButtonLauncher(m_strMutexName, m_strModel, 1);
+    return FALSE;
+}
+
+int CZeltoToolApp::DetermineUserLevel()
+{
+    const CString table = GetAccessCodeFilePath();
+    int level = 0;
+
+    const CString module = GetModulePath();
+    if (!module.IsEmpty())
+    {
+        CString code;
+        CStdioFile file;
+        if (file.Open(ReplacePathExtension(module, "KEY"), CFile::modeRead | CFile::typeText))
+        {
+            if (!file.ReadString(code))
+                code.Empty();
+            file.Close();
+        }
+        level = LevelOfCode(code, table);
+    }
+    if (level == 0)
+    {
+        CQozArchiveString key;
+        level = LevelOfCode(ReadArchiveString(key, m_strSection, "Key", ""), table);
+    }
+    while (level == 0)
+    {
+        CPasswordDialog dlg;
+        CString code;
+        if (dlg.QueryPassword(code) != IDOK)
+            return 0;
+        level = LevelOfCode(code, table);
+    }
+    m_nUserLevel = level;
+    LogPrintf("User = %s\n", LevelName(level));
+    return level;
+}
+
+INT_PTR CZeltoToolApp::RunMainDialog()
+{
+    CZeltoToolDlg dlg;
+    m_pMainWnd = &dlg;
+    const INT_PTR result = LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
+    m_pMainWnd = NULL;
+    return result;
+}
+
+// The check wizard and the factory sequence are not in this program; their levels see that
+// instead of a dialog of the wrong mode.
+INT_PTR CZeltoToolApp::RunCheckerWizard()
+{
+    AfxMessageBox(LocGetString("This mode is not available."), MB_OK);
+    m_Scanner.FlushEventData();
+    return IDCANCEL;
+}
+
+INT_PTR CZeltoToolApp::RunFactoryQAMode()
+{
+    AfxMessageBox(LocGetString("This mode is not available."), MB_OK);
+    return IDCANCEL;
+}
+
+// Without a wait for the next unit the factory loop ends after its first scanner.
+INT_PTR CZeltoToolApp::WaitForNextScanner(CStringList&, CWordArray&) { return IDCANCEL; }
+
+int CZeltoToolApp::SuspendButtonLauncher(LPCSTR pszMutexName, LPCSTR pszModel, int nResume)
+{
+    if (!pszModel || !*pszModel || !IsWindows2000())
+        return 1;
+    if (!CallButtonLauncher(pszModel, nResume))
+        return 0;
+    if (LOBYTE(nResume))
+        ReleaseInstanceMutex();
+    else
+        CreateInstanceMutex(pszMutexName);
+    return 1;
+}
+
+int CZeltoToolApp::CallButtonLauncher(LPCSTR pszModel, int nResume)
+{
+    HMODULE hDriver = LoadSharedLibrary("DriverToFlintkey.dll");
+    if (!hDriver)
+        return 1;
+    FARPROC proc = GetProcAddress(hDriver, "DriverToFlintkey3");
+    if (!proc)
+        proc = GetProcAddress(hDriver, "DriverToFlintkey");
+    if (!proc)
+    {
+        FreeLibrary(hDriver);
+        return 1;
+    }
+    const int result = reinterpret_cast<DRIVERTOFLINTKEY>(reinterpret_cast<void (*)()>(proc))(pszModel, nResume);
+    FreeLibrary(hDriver);
+    return result == 0 ? 1 : 0;
+}
+
+HMODULE CZeltoToolApp::LoadSharedLibrary(LPCSTR pszName)
+{
+    if (std::strchr(pszName, '\\'))
+        return LoadLibraryReport(pszName);
+    char path[kPathSize] = {};
+    DWORD size = sizeof(path);
+    HMODULE h = NULL;
+    if (ReadRegistryString(kSharedFilesKey, path, pszName, &size) == ERROR_SUCCESS)
+        h = LoadLibraryReport(path);
+    if (!h)
+        h = LoadFromRegistryFolder(kSharedFilesKey, NULL, "%s\\%s", pszName);
+    if (!h)
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES, "%s\\Morva Electronics\\Shared Files\\%s", pszName);
+    if (!h)
+        h = LoadFromRegistryFolder(kWindowsKey, "ProgramFilesDir", "%s\\Morva Electronics\\Shared Files\\%s",
+                                   pszName);
+    if (!h)
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES_COMMON, "%s\\Morva Electronics\\%s", pszName);
+    if (!h)
+        h = LoadFromRegistryFolder(kWindowsKey, "CommonFilesDir", "%s\\Morva Electronics\\%s", pszName);
+    if (!h)
+        h = LoadLibraryReport(pszName);
+    return h;
+}
+
+HMODULE CZeltoToolApp::LoadLibraryReport(LPCSTR pszPath) { return LoadLibraryExA(pszPath, NULL, 0); }
+
+LONG CZeltoToolApp::ReadRegistryString(LPCSTR pszKey, LPSTR pszBuffer, LPCSTR pszValueName, DWORD* pnSize)
+{
+    HKEY hKey = NULL;
+    DWORD disposition = 0;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, pszKey, 0, NULL, 0, KEY_READ, NULL, &hKey, &disposition);
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (disposition != REG_OPENED_EXISTING_KEY)
+    {
+        RegCloseKey(hKey);
+        return ERROR_PATH_NOT_FOUND;
+    }
+    DWORD type = 0;
+    result = RegQueryValueExA(hKey, pszValueName, NULL, &type, reinterpret_cast<LPBYTE>(pszBuffer), pnSize);
+    RegCloseKey(hKey);
+    if (result == ERROR_SUCCESS && type != REG_SZ)
+        return -1;
+    return result;
+}
+
+int CZeltoToolApp::CreateInstanceMutex(LPCSTR pszName)
+{
+    if (!pszName || !*pszName)
+        return 1;
+    if (g_hInstanceMutex)
+        return 0;
+    HANDLE h = CreateMutexA(NULL, TRUE, pszName);
+    if (!h)
+        return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(h);
+        return 0;
+    }
+    g_hInstanceMutex = h;
+    return 1;
+}
+
+int CZeltoToolApp::ReleaseInstanceMutex()
+{
+    if (g_hInstanceMutex)
+    {
+        ReleaseMutex(g_hInstanceMutex);
+        CloseHandle(g_hInstanceMutex);
+        g_hInstanceMutex = NULL;
+    }
+    return 1;
+}
+
+BOOL CZeltoToolApp::IsWindows2000()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion == 5 &&
+           info.dwMinorVersion == 0;
+}
+
+BOOL CZeltoToolApp::IsWindowsNT()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}

@@ -1,0 +1,60 @@
+// The main panel: the connected scanner and its total count, and one button per job; which
+// buttons appear depends on the user level and the scanner model.
+#pragma once
+
+#include "AfxUi.h"
+#include "CBrush.h"
+#include "CComboBoxEx.h"
+#include "CDataExchange.h"
+#include "CDialog.h"
+#include "CImageList.h"
+
+class CCmdError;
+
+class CZeltoToolDlg : public CDialog
+{
+public:
+    CZeltoToolDlg();
+    ~CZeltoToolDlg() override;
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    void RefreshDeviceInfo();
+    void UpdateImageSensorCombo();
+
+    // The template's caption before translation.
+    CString m_strTitle;
+    CString m_strLastTiffPath;
+    CCmdError* m_pKeptError;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    // The image sensor box exists for the SX-H390 group with firmware "0.08" or later.
+    BOOL HasImageSensorBox() const;
+    void ShowError(CCmdError* e);
+    void ShowControl(int nID, BOOL bEnable = TRUE);
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+    afx_msg LRESULT OnStartMonitorMode(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnCbnSelendokImageSensor();
+    afx_msg void OnBnClickedClose();
+    afx_msg void OnBnClickedCounter();
+    afx_msg void OnBnClickedAbout();
+
+    HACCEL m_hAccel;
+    CBrush m_Brush;
+    volatile LONG m_nAdjustmentNesting;
+    LONG m_nStepNumber;
+    CComboBoxEx m_ImageSensor;
+    HICON m_hIcon;
+    CImageList m_ImageList;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Posted at level 4 to start the monitor mode.
+#define WM_START_MONITOR_MODE (WM_APP + 8)

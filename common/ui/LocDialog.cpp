@@ -1,0 +1,50 @@
+#include "LocDialog.h"
+
+#include "LocText.h"
+
+namespace
+{
+const char kDialogFont[] = "MS Sans Serif/8";
+
+void TranslateText(CWnd* pWnd)
+{
+    CString text;
+    pWnd->GetWindowText(text);
+    if (!text.IsEmpty())
+        pWnd->SetWindowText(LocGetString(text));
+}
+}  // namespace
+
+void LocalizeDialog(CWnd* pWnd)
+{
+    if (!pWnd)
+        return;
+    CString caption;
+    pWnd->GetWindowText(caption);
+    pWnd->SetWindowText(caption.IsEmpty() ? "" : (LPCSTR)LocGetString(caption));
+    for (CWnd* pChild = pWnd->GetWindow(GW_CHILD); pChild; pChild = pChild->GetWindow(GW_HWNDNEXT))
+        TranslateText(pChild);
+}
+
+BOOL LocPrepareTemplate(CDialogTemplate& dlgTemplate, UINT nIDTemplate, int nPointSize)
+{
+    if (!dlgTemplate.Load(MAKEINTRESOURCE(nIDTemplate)))
+        return FALSE;
+    CString font = LocGetString(kDialogFont);
+    int nSize = nPointSize != 0 ? nPointSize : LocGetFontSize(font);
+    CString face = font;
+    LocGetFontFace(face.GetBuffer());
+    face.ReleaseBuffer();
+    dlgTemplate.SetFont(face, WORD(nSize));
+    return TRUE;
+}
+
+INT_PTR LocDoModal(CDialog& dlg, UINT nIDTemplate, int nPointSize)
+{
+    CDialogTemplate dlgTemplate;
+    if (!LocPrepareTemplate(dlgTemplate, nIDTemplate, nPointSize))
+        return -1;
+    if (!dlg.InitModalIndirect(dlgTemplate.m_hTemplate, NULL))
+        return -1;
+    return dlg.DoModal();
+}

@@ -1,0 +1,6 @@
+#include "CBrush.h"
+
+BOOL CBrush::CreateSysColorBrush(int nIndex)
+{
+    return Attach(HGDIOBJ(::GetSysColorBrush(nIndex)));
+}

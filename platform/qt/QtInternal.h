@@ -1,0 +1,227 @@
+// Shared inside platform/qt only: the window records and the Qt side of them. Nothing outside
+// this folder includes this header.
+#pragma once
+
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SxhUiHooks.h"
+
+namespace sxh
+{
+
+enum class Kind
+{
+    Dialog,
+    Button,
+    Edit,
+    Static,
+    ComboBox,
+    ComboBoxEx,
+    ListBox,
+    ScrollBar,
+    Progress,
+    Trackbar,
+    UpDown,
+    ListView,
+};
+
+struct Item
+{
+    std::string text;
+    LPARAM data = 0;
+    int image = -1;
+};
+
+struct Row
+{
+    std::vector<std::string> cells;
+    LPARAM data = 0;
+    UINT state = 0;
+};
+
+struct Column
+{
+    std::string text;
+    int width = 0;
+    int fmt = 0;
+};
+
+struct Menu;
+struct ImageList;
+
+// One window. Only the UI thread touches a record.
+struct Window
+{
+    HWND h = NULL;
+    Kind kind = Kind::Dialog;
+    std::string className;
+    UINT id = 0;
+    DWORD style = 0, exStyle = 0;
+    std::string text;
+    QRect rect; // parent client coordinates; top-level windows: screen
+    HWND parent = NULL, owner = NULL;
+    std::vector<HWND> children; // sibling order, first = GW_CHILD
+    WNDPROC proc = nullptr;
+    WNDPROC classProc = nullptr;
+    LONG_PTR userData = 0;
+    QPointer<QWidget> widget;
+    HFONT font = NULL;
+    bool destroying = false;
+
+    // Dialogs.
+    DLGPROC dlgProc = nullptr;
+    LONG_PTR dlgResult = 0, dlgUser = 0;
+    WORD templateId = 0;
+    int defId = 0;
+    SIZE baseUnits{8, 16};
+    QEventLoop* modalLoop = nullptr;
+    bool ended = false;
+    INT_PTR endResult = 0;
+    HICON iconBig = NULL, iconSmall = NULL;
+    std::unique_ptr<Menu> sysMenu;
+    std::unique_ptr<SxhMessageBoxInfo> messageBox;
+
+    // Controls.
+    int check = 0;
+    bool modified = false;
+    int limit = 0;
+    std::vector<Item> items;
+    int curSel = -1;
+    int minVal = 0, maxVal = 100, pos = 0, page = 0, line = 1, step = 10;
+    bool scrollDragging = false;
+    HWND buddy = NULL;
+    HGDIOBJ image = NULL;
+    HGDIOBJ ownImage = NULL; // a template picture the control loaded itself
+    int imageType = 0;
+    HIMAGELIST imageList = NULL;
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    DWORD lvExStyle = 0;
+
+    // Painting.
+    QImage paintImage;
+    bool inPaint = false;
+    bool customPainted = false;
+
+    struct Timer
+    {
+        int qtId = 0;
+        TIMERPROC proc = nullptr;
+    };
+    std::map<UINT_PTR, Timer> timers;
+    int trackPos = 0;
+    int dropHeight = 0;
+    HFONT ownFont = NULL; // the dialog's template font, deleted with it
+};
+
+// ---- Records (QtWindows.cpp) ----
+// A new record with its widget; the caller sends the first messages.
+Window* NewWindow(Kind kind, const std::string& cls, const std::string& text, DWORD style, DWORD exStyle,
+                  const QRect& rect, HWND parentOrOwner, UINT id);
+Window* Find(HWND h); // UI thread only
+bool Alive(HWND h);   // any thread
+HWND TopLevelOf(HWND h);
+HWND DialogOf(HWND h); // the nearest dialog at or above h
+QString Q(const std::string& s);
+QString Q(LPCSTR s);
+std::string U(const QString& s);
+QRect ScreenRect(Window* w);
+LRESULT Notify(Window* w, int code);     // WM_COMMAND to the parent
+LRESULT NotifyNm(Window* w, NMHDR* hdr); // WM_NOTIFY to the parent
+void SetRect(Window* w, const QRect& r, bool sendSize);
+void MarkBusy(HWND h, int delta); // a widget's signal is being handled
+
+// Runs fn on the UI thread when called from another one, waiting for its result.
+template <class F> auto OnUi(F&& fn) -> decltype(fn())
+{
+    using R = decltype(fn());
+    if (SxhIsUiThread())
+        return fn();
+    if constexpr (std::is_void_v<R>)
+    {
+        SxhRunOnUiThread([&] { fn(); });
+    }
+    else
+    {
+        R r{};
+        SxhRunOnUiThread([&] { r = fn(); });
+        return r;
+    }
+}
+
+// ---- The UI thread (QtUiThread.cpp) ----
+void EnsureApp();
+// Delivers one message as the loop would: the pre-translation hook first, then the window.
+void DispatchQueued(MSG& msg);
+int StartQtTimer(DWORD realMs, HWND h, UINT_PTR id);
+void StopQtTimer(int qtId);
+BOOL PreTranslate(MSG& msg); // hook, or the dialog keys
+extern SxhWindowHook g_createHook;
+extern SxhWindowHook g_destroyHook;
+extern SxhPreTranslateHook g_preTranslateHook;
+extern SxhUiObserver* g_observer;
+extern DWORD g_crossThreadLimitMs;
+
+// ---- Controls (QtControls.cpp) ----
+Kind KindOfClass(const std::string& cls, bool* known);
+WNDPROC ClassProcOf(Kind k);
+QWidget* CreateWidget(Window* w, QWidget* parentWidget);
+void SyncWidget(Window* w); // the widget shows the record's state
+void SetWidgetFont(Window* w);
+// The rectangle a control really takes for the one asked (a combo box without its list).
+QRect AdjustedRect(Window* w, const QRect& r);
+int ComboClosedHeight(Window* w);
+void AfterChildrenCreated(Window* dlg); // buddies and their alignment
+std::string StripMnemonic(const std::string& s);
+// Greedy word wrap as Windows draws wrapping texts: lines of the raw text, measured without "&".
+QStringList WrapText(const QFont& font, const QString& raw, int width);
+void ButtonActivated(Window* w); // the control's own reaction to a click, then BN_CLICKED
+bool UserScroll(Window* w, int code, int pos);
+bool UserSpin(Window* w, int steps);
+
+// ---- Dialogs (QtDialogs.cpp) ----
+std::string SubstituteFace(const std::string& face);
+QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic);
+QFont DialogFont(const std::string& face, int pointSize);
+SIZE BaseUnitsOf(const QFont& f);
+LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+QString ShownText(Window* w);
+
+// ---- GDI (QtGdi.cpp) ----
+QFont FontOf(HFONT f); // the default GUI font for NULL
+HFONT DefaultGuiFont();
+const QImage* BitmapImage(HGDIOBJ bmp);
+QImage IconImage(HICON icon);
+HBITMAP BitmapFromImage(const QImage& img);
+QColor Color(COLORREF c);
+COLORREF ColorRef(const QColor& c);
+DWORD SysColor(int index);
+
+// ---- Image lists (QtControls.cpp) ----
+const std::vector<QImage>* ImageListImages(HIMAGELIST h);
+
+// ---- Menus (QtResources.cpp) ----
+struct MenuItem
+{
+    UINT flags = 0;
+    UINT_PTR id = 0;
+    std::string text;
+};
+struct Menu
+{
+    std::vector<MenuItem> items;
+};
+void ShowSystemMenu(Window* w, const QPoint& globalPos);
+
+} // namespace sxh

@@ -1,0 +1,55 @@
+// The one list of every resource of the program; a new template or picture is added here.
+#include "ResourceTables.h"
+
+namespace
+{
+const SXH_DLGTEMPLATE* const kDialogs[] = {
+    &g_dlgControlSample,
+    &g_dlgSamplePage1,
+    &g_dlgSamplePage2,
+    &g_dlgSampleChild,
+    &g_dlgAbout,
+    &g_dlgMain,
+    &g_dlgConfig,
+    &g_dlgPassword,
+    &g_dlgCounters,
+};
+
+const SXH_BITMAPRES* const kBitmaps[] = {
+    &g_bmpSample,
+    &g_bmpImageSensor,
+};
+
+const SXH_ICONRES* const kIcons[] = {
+    &g_icoSample,
+    &g_icoMainFrame,
+};
+
+const SXH_ACCELRES* const kAccelerators[] = {
+    &g_accSample,
+    &g_accMain,
+};
+
+template <class T, size_t N> const T* FindById(const T* const (&table)[N], WORD id)
+{
+    for (const T* r : table)
+        if (r->id == id)
+            return r;
+    return NULL;
+}
+} // namespace
+
+const SXH_DLGTEMPLATE* SxhFindDialogTemplate(WORD id) { return FindById(kDialogs, id); }
+
+int SxhDialogTemplateCount() { return int(sizeof(kDialogs) / sizeof(kDialogs[0])); }
+
+const SXH_DLGTEMPLATE* SxhDialogTemplateAt(int index)
+{
+    return index >= 0 && index < SxhDialogTemplateCount() ? kDialogs[index] : NULL;
+}
+
+const SXH_BITMAPRES* SxhFindBitmapResource(WORD id) { return FindById(kBitmaps, id); }
+
+const SXH_ICONRES* SxhFindIconResource(WORD id) { return FindById(kIcons, id); }
+
+const SXH_ACCELRES* SxhFindAcceleratorResource(WORD id) { return FindById(kAccelerators, id); }

@@ -1,0 +1,22 @@
+// The resource tables that res/ defines, one object per resource; the registry lists them.
+#pragma once
+
+#include "WinDialogTemplate.h"
+
+extern const SXH_DLGTEMPLATE g_dlgControlSample;
+extern const SXH_DLGTEMPLATE g_dlgSamplePage1;
+extern const SXH_DLGTEMPLATE g_dlgSamplePage2;
+extern const SXH_DLGTEMPLATE g_dlgSampleChild;
+
+extern const SXH_BITMAPRES g_bmpSample;
+extern const SXH_ICONRES g_icoSample;
+extern const SXH_ACCELRES g_accSample;
+
+extern const SXH_DLGTEMPLATE g_dlgAbout;
+extern const SXH_DLGTEMPLATE g_dlgMain;
+extern const SXH_DLGTEMPLATE g_dlgConfig;
+extern const SXH_DLGTEMPLATE g_dlgPassword;
+extern const SXH_DLGTEMPLATE g_dlgCounters;
+extern const SXH_ICONRES g_icoMainFrame;
+extern const SXH_BITMAPRES g_bmpImageSensor;
+extern const SXH_ACCELRES g_accMain;

@@ -1,0 +1,199 @@
+// The whole run through the application object: login, device loop, main dialog, counters and
+// the closing exchange, with the simulator as the scanner and the test driver as the user.
+#include <algorithm>
+
+#include "AppFixture.h"
+#include "DebugLog.h"
+#include "ProgramUtil.h"
+#include "resource.h"
+
+namespace
+{
+const std::set<int> kAlways = {IDC_ALL_ADJUSTMENT, IDC_REGISTRATION_ADJUSTMENT, IDC_LIGHT_ADJUSTMENT,
+                               IDC_FIRM_LOAD,      IDC_CLOSE,                   IDC_ABOUT,
+                               IDC_DCON_CHECK,     IDC_CHECK_DEVICE,            IDC_COUNTER};
+// The controls that are not buttons and always show.
+const std::set<int> kFixed = {IDC_PRODUCT_LINE, IDC_TOTAL_COUNT};
+
+std::set<int> Join(std::set<int> a, std::initializer_list<int> b)
+{
+    a.insert(b.begin(), b.end());
+    a.insert(kFixed.begin(), kFixed.end());
+    return a;
+}
+
+int CountOf(const std::vector<std::string>& v, const std::string& s) { return int(std::count(v.begin(), v.end(), s)); }
+} // namespace
+
+TEST_F(AppTest, AdminSetsATotalCountAndTheCloseExchangeAndSaveFollow)
+{
+    InstallSimulator();
+    SetServiceField(4, 1000);
+    WriteKeyFile("testadmin");
+    SetProfileInt("General", "WRITELOG", 1);
+
+    std::string countBefore, countAfter, productLine;
+    std::set<int> visible;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        visible = VisibleIds(dlg);
+        productLine = driver.GetText(dlg, IDC_PRODUCT_LINE);
+        countBefore = driver.GetText(dlg, IDC_TOTAL_COUNT);
+        driver.Click(dlg, IDC_COUNTER);
+        countAfter = driver.GetText(dlg, IDC_TOTAL_COUNT);
+        // A job changed a registry-backed value; the end of the run must save it.
+        GetScanner()->m_OffsetTarget.SetValue(77);
+        device->ClearRecords();
+        driver.Click(dlg, IDC_CLOSE);
+    });
+    driver.OnModal(IDD_COUNTERS, [&](CDialog& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_TOTAL_EDIT), "1000");
+        driver.SetText(dlg, IDC_TOTAL_EDIT, "4321");
+        driver.Click(dlg, IDC_SET_TOTAL);
+        driver.Click(dlg, IDCANCEL);
+    });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_ZELTOTOOL_DIALOG, IDD_COUNTERS}));
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(app->m_nUserLevel, 6);
+    EXPECT_EQ(visible, Join(kAlways, {IDC_TEST, IDC_TEST_SCAN, IDC_ADCON, IDC_HARDWARE, IDC_INFRARED_LIGHT,
+                                      IDC_LIGHT_ADJUSTMENT_BY_PLATE, IDC_BOARD_CHECK, IDC_NW, IDC_CMOS_MONITOR,
+                                      IDC_MANUAL_ADJUST, IDC_DOCUMENT_SENSOR_ADJUSTMENT,
+                                      IDC_SCALE_RATE_ADJUSTMENT}));
+    EXPECT_NE(productLine.find("SX-H480"), std::string::npos) << productLine;
+    EXPECT_EQ(countBefore, "1000");
+    EXPECT_EQ(countAfter, "4321");
+    const std::vector<BYTE> page = ServicePage();
+    EXPECT_EQ(page[4] << 24 | page[5] << 16 | page[6] << 8 | page[7], 4321);
+
+    // After the dialog: the closing exchange reached the unit, and the settings were saved.
+    const std::vector<std::string> ops = Opcodes();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_GE(CountOf(ops, "28 00 84"), 1);
+    DWORD saved = 0;
+    ASSERT_TRUE(GetProfileInt("Scanner", "OffsetTarget", &saved));
+    EXPECT_EQ(saved, 77u);
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("User = ADMIN"), std::string::npos);
+    EXPECT_EQ(log.find("TESTADMIN"), std::string::npos);
+    EXPECT_EQ(log.find("testadmin"), std::string::npos);
+}
+
+TEST_F(AppTest, ServiceLevelSeesOnlyTheCommonButtonsAndTheModelsOwn)
+{
+    InstallSimulator();
+    WriteKeyFile("TESTSERVB");
+    std::set<int> visible;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        visible = VisibleIds(dlg);
+        driver.Click(dlg, IDC_CLOSE);
+    });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->m_nUserLevel, 1);
+    EXPECT_EQ(visible, Join(kAlways, {IDC_MANUAL_ADJUST, IDC_DOCUMENT_SENSOR_ADJUSTMENT}));
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AppTest, NoScannerAsksForARescanThatFindsTheSimulator)
+{
+    WriteKeyFile("testservA");
+    bool mainOpened = false;
+    driver.OnModal(IDD_CONFIG, [&](CDialog& dlg) {
+        InstallSimulator();
+        driver.Click(dlg, IDC_RESCAN);
+    });
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        mainOpened = true;
+        driver.Click(dlg, IDC_CLOSE);
+    });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(mainOpened);
+    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_CONFIG, IDD_ZELTOTOOL_DIALOG}));
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AppTest, ClosingTheNoDevicesDialogEndsTheRun)
+{
+    WriteKeyFile("testservA");
+    driver.OnModal(IDD_CONFIG, [&](CDialog& dlg) {
+        EXPECT_NE(driver.GetText(dlg.m_hWnd).find("Config"), std::string::npos);
+        driver.Close(dlg.m_hWnd);
+    });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_CONFIG}));
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AppTest, CancelInThePasswordDialogEndsWithoutTouchingTheScanner)
+{
+    InstallSimulator();
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->m_nUserLevel, 0);
+    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_PASSWORD}));
+    EXPECT_TRUE(device->Records().empty());
+}
+
+TEST_F(AppTest, LoginSources)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keyFile;   // NULL: none
+        const char* profile;   // NULL: none
+        std::vector<std::string> typed;
+        int level;
+        const char* logName;
+    };
+    const Case cases[] = {
+        {"lower-case key file", "testservc", NULL, {}, 1, "SERVICE"},
+        {"wrong key file, profile", "NOSUCHCODE", "testmoni", {}, 4, "None"},
+        {"trailing blank, then typed", "TESTADMIN ", NULL, {"TESTADMIN "}, 0, NULL},
+        {"wrong then right", NULL, NULL, {"WRONG", "testadmin"}, 6, "ADMIN"},
+    };
+    const Case* current = nullptr;
+    size_t attempt = 0;
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_PASSWORD), "") << "each attempt starts empty";
+        if (attempt < current->typed.size())
+        {
+            driver.SetText(dlg, IDC_PASSWORD, current->typed[attempt++]);
+            driver.Click(dlg, IDOK);
+        }
+        else
+            driver.Click(dlg, IDCANCEL);
+    });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        attempt = 0;
+        app.reset();
+        app = std::make_unique<CZeltoToolApp>();
+        RemoveKeyFile();
+        if (c.keyFile)
+            WriteKeyFile(c.keyFile);
+        if (c.profile)
+            SetProfileString("General", "Key", c.profile);
+        SetProfileInt("General", "WRITELOG", 1);
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+        app->m_strSection = "General";
+        CQozArchiveLong logSwitch;
+        ResetLogFile(logSwitch);
+
+        EXPECT_EQ(app->DetermineUserLevel(), c.level);
+        EXPECT_EQ(attempt, c.typed.size());
+        const std::string log = LogText();
+        if (c.logName)
+        {
+            EXPECT_NE(log.find(std::string("User = ") + c.logName + "\r\n"), std::string::npos) << log;
+        }
+        else
+        {
+            EXPECT_EQ(log.find("User ="), std::string::npos) << log;
+        }
+        SetProfileString("General", "Key", "");
+    }
+}

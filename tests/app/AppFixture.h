@@ -1,0 +1,54 @@
+// A run of the application as a user would see it: its own registry, temp folder, access-code
+// file and key file, the simulated scanner when a test installs it, and a scripted user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CZeltoToolApp.h"
+#include "SimBus.h"
+#include "SxhTestDriver.h"
+
+// The codes of the test table, in table order (levels 1, 1, 1, 5, 3, 4, 6).
+extern const char* const kTestCodes[7];
+
+// Writes a table of salted hashes of codes (at the fastest limits) to path.
+void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>& codes);
+
+class AppTest : public ::testing::Test
+{
+protected:
+    AppTest();
+    ~AppTest() override;
+
+    std::string Scratch(const std::string& name) const { return m_folder + "/" + name; }
+    void WriteKeyFile(const std::string& firstLine);
+    void RemoveKeyFile();
+    void InstallSimulator();
+    // A value of the application's profile section (under the registry key InitInstance sets).
+    void SetProfileString(const char* section, const char* entry, const char* value);
+    void SetProfileInt(const char* section, const char* entry, DWORD value);
+    bool GetProfileInt(const char* section, const char* entry, DWORD* value);
+    // The ids of the visible controls of a dialog.
+    static std::set<int> VisibleIds(const CDialog& dlg);
+    std::vector<BYTE> ServicePage();
+    void SetServiceField(int offset, DWORD value);
+    std::string LogText() const;
+    // The commands the unit received, as their first bytes in hex ("28 00 84").
+    std::vector<std::string> Opcodes() const;
+
+    std::shared_ptr<SimDevice> device;
+    std::optional<SimInstallGuard> sim;
+    SxhTestDriver driver;
+    std::unique_ptr<CZeltoToolApp> app;
+
+private:
+    std::string m_folder;
+    std::string m_oldTmp;
+    std::string m_keyPath;
+};

@@ -1,0 +1,220 @@
+// The main panel by user level and scanner model, and the Windows 2000 hand-over of the run.
+#include <algorithm>
+
+#include "AppFixture.h"
+#include "CZeltoToolDlg.h"
+#include "LocDialog.h"
+#include "resource.h"
+
+namespace
+{
+const std::set<int> kAlways = {IDC_ALL_ADJUSTMENT, IDC_REGISTRATION_ADJUSTMENT, IDC_LIGHT_ADJUSTMENT,
+                               IDC_FIRM_LOAD,      IDC_CLOSE,                   IDC_ABOUT,
+                               IDC_DCON_CHECK,     IDC_CHECK_DEVICE,            IDC_COUNTER,
+                               IDC_PRODUCT_LINE,   IDC_TOTAL_COUNT};
+const std::set<int> kFactory = {IDC_TEST,      IDC_TEST_SCAN,    IDC_ADCON,
+                                IDC_HARDWARE,  IDC_INFRARED_LIGHT, IDC_LIGHT_ADJUSTMENT_BY_PLATE,
+                                IDC_BOARD_CHECK, IDC_NW,         IDC_CMOS_MONITOR};
+
+std::set<int> Ids(std::initializer_list<std::set<int>> groups, std::initializer_list<int> more)
+{
+    std::set<int> out(more);
+    for (const std::set<int>& g : groups)
+        out.insert(g.begin(), g.end());
+    return out;
+}
+
+class MainDialogTest : public AppTest
+{
+protected:
+    void Open(const char* product, const char* revision)
+    {
+        device->Identity().product = product;
+        device->Identity().revision = revision;
+        InstallSimulator();
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+    }
+    void Run(std::function<void(CDialog&)> step)
+    {
+        driver.OnModal(IDD_ZELTOTOOL_DIALOG, [step, this](CDialog& dlg) {
+            step(dlg);
+            driver.Click(dlg, IDC_CLOSE);
+        });
+        CZeltoToolDlg dlg;
+        LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
+    }
+};
+
+struct Row
+{
+    int level;
+    const char* product;
+    const char* revision;
+    std::set<int> visible;
+};
+} // namespace
+
+TEST_F(MainDialogTest, VisibleButtonsByLevelAndModel)
+{
+    const Row rows[] = {
+        {1, "SX-H480", "1.20", Ids({kAlways}, {IDC_MANUAL_ADJUST, IDC_DOCUMENT_SENSOR_ADJUSTMENT})},
+        {5, "SX-H480", "1.20",
+         Ids({kAlways, kFactory}, {IDC_CLEAR, IDC_INITIALIZE, IDC_MANUAL_ADJUST, IDC_DOCUMENT_SENSOR_ADJUSTMENT})},
+        {6, "SX-780", "1.20",
+         Ids({kAlways, kFactory}, {IDC_MANUAL_ADJUST, IDC_DOCUMENT_SENSOR_ADJUSTMENT, IDC_SCALE_RATE_ADJUSTMENT})},
+        {1, "SX-H390", "0.08", Ids({kAlways}, {IDC_MANUAL_ADJUST, IDC_IMAGE_SENSOR})},
+        {3, "SX-H380", "0.07", Ids({kAlways}, {IDC_MANUAL_ADJUST, IDC_SCALE_RATE_ADJUSTMENT})},
+        {6, "SX-H390", "0.07", Ids({kAlways, kFactory}, {IDC_MANUAL_ADJUST, IDC_SCALE_RATE_ADJUSTMENT})},
+        {1, "SX-H999", "1.00", Ids({kAlways}, {})},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(std::string(r.product) + " " + r.revision + " level " + std::to_string(r.level));
+        app->m_Scanner.CloseDevice();
+        sim.reset();
+        device = std::make_shared<SimDevice>();
+        app->m_nUserLevel = r.level;
+        Open(r.product, r.revision);
+        std::set<int> visible;
+        bool sensorEnabled = false;
+        Run([&](CDialog& dlg) {
+            visible = VisibleIds(dlg);
+            sensorEnabled = driver.IsEnabled(dlg, IDC_IMAGE_SENSOR);
+        });
+        EXPECT_EQ(visible, r.visible);
+        if (r.visible.count(IDC_IMAGE_SENSOR))
+        {
+            EXPECT_EQ(sensorEnabled, r.level == 6);
+        }
+    }
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(MainDialogTest, ImageSensorBoxShowsTheCommonVersionAndWritesTheChoice)
+{
+    app->m_nUserLevel = 6;
+    std::vector<BYTE>& page = device->Store().EditBlob("service.data", 128);
+    page[60] = 1;
+    page[62] = 2;
+    Open("SX-H390", "0.10");
+    Run([&](CDialog& dlg) {
+        HWND box = SxhTestDriver::Item(dlg, IDC_IMAGE_SENSOR);
+        EXPECT_EQ(driver.Items(box), (std::vector<std::string>{"Image sensor version unknown.",
+                                                                "Image sensor version 1.",
+                                                                "Image sensor version 2."}));
+        EXPECT_EQ(driver.GetCurSel(box), 0) << "front and back differ";
+        driver.SelectItem(box, 2);
+        EXPECT_EQ(driver.GetCurSel(box), 2);
+    });
+    EXPECT_EQ(ServicePage()[60], 2);
+    EXPECT_EQ(ServicePage()[62], 2);
+}
+
+TEST_F(MainDialogTest, BootModeShowsNoCountAndTheInquiryTextAlone)
+{
+    std::vector<BYTE>& page = device->Store().EditBlob("service.data", 128);
+    page[7] = 42;
+    page[108] = 'S';
+    Open("SX-H480", "1.20");
+    std::string line, count;
+    app->m_Scanner.SetBootMode(TRUE);
+    Run([&](CDialog& dlg) {
+        line = driver.GetText(dlg, IDC_PRODUCT_LINE);
+        count = driver.GetText(dlg, IDC_TOTAL_COUNT);
+    });
+    EXPECT_EQ(count, "0");
+    EXPECT_EQ(line, std::string((LPCSTR)app->m_Scanner.GetInquiryText()));
+    app->m_Scanner.SetBootMode(FALSE);
+    Run([&](CDialog& dlg) { line = driver.GetText(dlg, IDC_PRODUCT_LINE); });
+    EXPECT_NE(line.find("        Serial No : S"), std::string::npos) << line;
+}
+
+namespace
+{
+std::vector<std::pair<std::string, int>> g_driverCalls;
+int g_driverAnswer = 0;
+int DriverToFlintkey3(LPCSTR model, int resume)
+{
+    g_driverCalls.emplace_back(model, resume);
+    return g_driverAnswer;
+}
+} // namespace
+
+TEST_F(AppTest, Windows2000HandsTheScannerOverAndTakesItBack)
+{
+    const SxhModuleExport exports[] = {{"DriverToFlintkey3", SxhExportProc(&DriverToFlintkey3)}};
+    SxhRegisterModule("DriverToFlintkey.dll", exports, 1);
+    setenv("SXH_OS_VERSION", "5.0", 1);
+    InstallSimulator();
+    WriteKeyFile("TESTSERVA");
+    const char kMutex[] = "QOZ_MUTEX_SX-H480-Morva SX-H480";
+
+    for (int answer : {0, 1})
+    {
+        SCOPED_TRACE(answer ? "driver refuses" : "driver agrees");
+        g_driverCalls.clear();
+        g_driverAnswer = answer;
+        bool mutexHeld = false;
+        driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+            HANDLE h = CreateMutexA(NULL, FALSE, kMutex);
+            mutexHeld = GetLastError() == ERROR_ALREADY_EXISTS;
+            CloseHandle(h);
+            driver.Click(dlg, IDC_CLOSE);
+        });
+        const size_t boxes = driver.MessageBoxes().size();
+        EXPECT_FALSE(app->InitInstance());
+        EXPECT_EQ(g_driverCalls, (std::vector<std::pair<std::string, int>>{{"SX-H480", 0}, {"SX-H480", 1}}));
+        if (answer == 0)
+        {
+            EXPECT_TRUE(mutexHeld);
+        }
+        else
+        {
+            ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(driver.MessageBoxes().back().text, "Close GlideDeskPilot and tray again.");
+            EXPECT_EQ(driver.MessageBoxes().back().caption, "Caution");
+        }
+        HANDLE h = CreateMutexA(NULL, TRUE, kMutex);
+        EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS)) << "released after the run";
+        CloseHandle(h);
+        app->m_Scanner.CloseDevice();
+    }
+    EXPECT_EQ(driver.OpenedDialogs().front(), UINT(IDD_ZELTOTOOL_DIALOG));
+    SxhRemoveModuleForTest("DriverToFlintkey.dll");
+}
+
+TEST_F(AppTest, OtherSystemsNeverLoadTheDriver)
+{
+    const SxhModuleExport exports[] = {{"DriverToFlintkey3", SxhExportProc(&DriverToFlintkey3)}};
+    SxhRegisterModule("DriverToFlintkey.dll", exports, 1);
+    g_driverCalls.clear();
+    InstallSimulator();
+    WriteKeyFile("TESTSERVA");
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) { driver.Click(dlg, IDC_CLOSE); });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(g_driverCalls.empty());
+    SxhRemoveModuleForTest("DriverToFlintkey.dll");
+}
+
+TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
+{
+    app->m_nUserLevel = 4;
+    Open("SX-H480", "1.20");
+    device->ClearRecords();
+    bool written = false, cmosShown = false;
+    Run([&](CDialog& dlg) {
+        cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
+        written = driver.PumpUntil([&] {
+            for (const std::string& op : Opcodes())
+                if (op.rfind("E1", 0) == 0)
+                    return true;
+            return false;
+        }, 5000);
+    });
+    EXPECT_TRUE(cmosShown);
+    EXPECT_TRUE(written);
+    std::vector<std::string> ops = Opcodes();
+    auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
+    auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
+    EXPECT_LT(read, write) << "the old values are read first";
+}

@@ -1,0 +1,123 @@
+// Message boxes are windows with the buttons of their flags; file pickers are answered by rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AfxWin.h"
+#include "SxhTestDriver.h"
+
+namespace
+{
+HWND OpenMessageBox()
+{
+    for (HWND h : SxhTopLevelWindows())
+        if (SxhGetMessageBoxInfo(h) && ::IsWindowVisible(h))
+            return h;
+    return NULL;
+}
+} // namespace
+
+TEST(MessageBoxes, EachKindHasItsButtonsAndEndsWithThePressedOne)
+{
+    struct Case
+    {
+        UINT type;
+        std::vector<int> buttons;
+        int press;
+        UINT escape; // what Esc gives; 0: Esc does nothing
+    };
+    const Case cases[] = {
+        {MB_OK, {IDOK}, IDOK, IDOK},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}, IDOK, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, IDNO, 0},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, {IDYES, IDNO, IDCANCEL}, IDYES, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, {IDABORT, IDRETRY, IDIGNORE}, IDIGNORE, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        for (bool byEscape : {false, true})
+        {
+            if (byEscape && !c.escape)
+                continue;
+            SxhTestDriver d;
+            std::vector<int> found;
+            d.After(0,
+                    [&]
+                    {
+                        HWND box = OpenMessageBox();
+                        ASSERT_NE(box, nullptr);
+                        for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO})
+                            if (::GetDlgItem(box, id))
+                                found.push_back(id);
+                        if (byEscape)
+                            d.PressKey(box, VK_ESCAPE);
+                        else
+                            d.Click(::GetDlgItem(box, c.press));
+                    });
+            int r = ::MessageBoxA(NULL, "Question\nwith two lines", "", c.type | MB_TOPMOST);
+            std::vector<int> expected = c.buttons;
+            std::sort(expected.begin(), expected.end());
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected);
+            EXPECT_EQ(r, byEscape ? int(c.escape) : c.press);
+            EXPECT_TRUE(d.Failures().empty());
+        }
+    }
+}
+
+TEST(MessageBoxes, ADialogsMessageBoxIsOwnedByIt)
+{
+    SxhTestDriver d;
+    CDialog dlg(9010);
+    d.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
+    d.OnModal(9010,
+              [&](CDialog&)
+              {
+                  EXPECT_EQ(dlg.MessageBox("From the dialog", "", MB_OK | MB_TOPMOST), IDOK);
+                  dlg.EndDialog(IDOK);
+              });
+    d.RunModal(dlg, 10000);
+    ASSERT_EQ(d.MessageBoxes().size(), 1u);
+    EXPECT_EQ(d.MessageBoxes()[0].caption, "");
+    EXPECT_EQ(d.MessageBoxes()[0].type & MB_TOPMOST, MB_TOPMOST);
+    EXPECT_NE(d.MessageBoxes()[0].owner, (HWND)NULL);
+    EXPECT_FALSE(d.MessageBoxes()[0].fromWorker);
+}
+
+TEST(FilePickers, AnswersGetTheDefaultExtensionAndCancelGivesCancel)
+{
+    SxhTestDriver d;
+    d.AnswerFileDialog([](const SxhFileDialogInfo& i) { return !i.open; }, "/tmp/scan/result");
+    {
+        CFileDialog dlg(FALSE, "tif", "last.tif", OFN_HIDEREADONLY,
+                        "Tiff File(*.TIF)|*.tif|All Files(*.*)|*.*||");
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_STREQ(dlg.GetPathName(), "/tmp/scan/result.tif");
+        EXPECT_STREQ(dlg.GetFileName(), "result.tif");
+        EXPECT_STREQ(dlg.GetFileExt(), "tif");
+        EXPECT_STREQ(dlg.GetFileTitle(), "result");
+        ASSERT_EQ(d.FileDialogs().size(), 1u);
+        EXPECT_EQ(d.FileDialogs()[0].filter, "Tiff File(*.TIF)|*.tif|All Files(*.*)|*.*");
+        EXPECT_EQ(d.FileDialogs()[0].initialFile, "last.tif");
+        EXPECT_EQ(d.FileDialogs()[0].defExt, "tif");
+    }
+    d.AnswerFileDialog([](const SxhFileDialogInfo& i) { return i.open; }, "");
+    {
+        CFileDialog open(TRUE, "exe");
+        open.m_ofn.lpstrTitle = "Choose the application";
+        EXPECT_EQ(open.DoModal(), IDCANCEL);
+        EXPECT_EQ(d.FileDialogs().back().title, "Choose the application");
+    }
+    EXPECT_TRUE(d.Failures().empty());
+
+    // A path that does not fit the caller's buffer is refused, not cut.
+    char small[8] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = small;
+    ofn.nMaxFile = sizeof small;
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(FNERR_BUFFERTOOSMALL));
+}
