@@ -637,11 +637,9 @@ void ComboUserSelected(Window* w, int index)
         Notify(w, CBN_SELCHANGE);
 }
 
-LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+// The item list that combo boxes and list boxes share, by the combo box's message codes.
+bool ItemListMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp, BOOL sorted, LRESULT& result)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     int n = int(w->items.size());
     auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
     switch (msg)
@@ -650,7 +648,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     {
         std::string s = lp ? reinterpret_cast<LPCSTR>(lp) : "";
         int idx;
-        if (w->style & CBS_SORT)
+        if (sorted)
             idx = InsertSorted(w->items, s);
         else
         {
@@ -660,7 +658,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (w->curSel >= idx)
             ++w->curSel;
         SyncWidget(w);
-        return idx;
+        result = idx;
+        return true;
     }
     case CB_INSERTSTRING:
     {
@@ -669,52 +668,85 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (w->curSel >= idx)
             ++w->curSel;
         SyncWidget(w);
-        return idx;
+        result = idx;
+        return true;
     }
     case CB_DELETESTRING:
         if (!valid(wp))
-            return CB_ERR;
+        {
+            result = CB_ERR;
+            return true;
+        }
         w->items.erase(w->items.begin() + int(wp));
         if (w->curSel == int(wp))
             w->curSel = -1;
         else if (w->curSel > int(wp))
             --w->curSel;
         SyncWidget(w);
-        return n - 1;
+        result = n - 1;
+        return true;
     case CB_RESETCONTENT:
         w->items.clear();
         w->curSel = -1;
         SyncWidget(w);
-        return CB_OKAY;
+        result = CB_OKAY;
+        return true;
     case CB_GETCOUNT:
-        return n;
+        result = n;
+        return true;
     case CB_GETCURSEL:
-        return w->curSel;
+        result = w->curSel;
+        return true;
+    case CB_GETLBTEXT:
+        if (!valid(wp))
+            result = CB_ERR;
+        else
+        {
+            if (lp)
+                strcpy(reinterpret_cast<LPSTR>(lp), w->items[size_t(wp)].text.c_str());
+            result = LRESULT(w->items[size_t(wp)].text.size());
+        }
+        return true;
+    case CB_GETLBTEXTLEN:
+        result = valid(wp) ? LRESULT(w->items[size_t(wp)].text.size()) : CB_ERR;
+        return true;
+    case CB_GETITEMDATA:
+        result = valid(wp) ? w->items[size_t(wp)].data : CB_ERR;
+        return true;
+    case CB_SETITEMDATA:
+        if (valid(wp))
+            w->items[size_t(wp)].data = lp;
+        result = valid(wp) ? CB_OKAY : CB_ERR;
+        return true;
+    case CB_FINDSTRING:
+        result = FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), false);
+        return true;
+    case CB_FINDSTRINGEXACT:
+        result = FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = Find(h);
+    if (!w)
+        return 0;
+    LRESULT result = 0;
+    if (ItemListMessage(w, msg, wp, lp, (w->style & CBS_SORT) != 0, result))
+        return result;
+    int n = int(w->items.size());
+    auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
+    switch (msg)
+    {
     case CB_SETCURSEL:
         w->curSel = valid(wp) ? int(wp) : -1;
         if (w->curSel >= 0)
             w->text = w->items[size_t(w->curSel)].text;
         SyncWidget(w);
         return valid(wp) ? w->curSel : CB_ERR;
-    case CB_GETLBTEXT:
-        if (!valid(wp))
-            return CB_ERR;
-        if (lp)
-            strcpy(reinterpret_cast<LPSTR>(lp), w->items[size_t(wp)].text.c_str());
-        return LRESULT(w->items[size_t(wp)].text.size());
-    case CB_GETLBTEXTLEN:
-        return valid(wp) ? LRESULT(w->items[size_t(wp)].text.size()) : CB_ERR;
-    case CB_GETITEMDATA:
-        return valid(wp) ? w->items[size_t(wp)].data : CB_ERR;
-    case CB_SETITEMDATA:
-        if (!valid(wp))
-            return CB_ERR;
-        w->items[size_t(wp)].data = lp;
-        return CB_OKAY;
-    case CB_FINDSTRING:
-        return FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), false);
-    case CB_FINDSTRINGEXACT:
-        return FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), true);
     case CB_SELECTSTRING:
     {
         int i = FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), false);
@@ -838,70 +870,28 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     Window* w = Find(h);
     if (!w)
         return 0;
+    static const std::pair<UINT, UINT> kAsCombo[] = {
+        {LB_ADDSTRING, CB_ADDSTRING},     {LB_INSERTSTRING, CB_INSERTSTRING}, {LB_DELETESTRING, CB_DELETESTRING},
+        {LB_RESETCONTENT, CB_RESETCONTENT}, {LB_GETCOUNT, CB_GETCOUNT},       {LB_GETCURSEL, CB_GETCURSEL},
+        {LB_GETTEXT, CB_GETLBTEXT},       {LB_GETTEXTLEN, CB_GETLBTEXTLEN},   {LB_GETITEMDATA, CB_GETITEMDATA},
+        {LB_SETITEMDATA, CB_SETITEMDATA}, {LB_FINDSTRING, CB_FINDSTRING},     {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT},
+    };
+    for (const auto& [lb, cb] : kAsCombo)
+    {
+        LRESULT result = 0;
+        if (msg == lb && ItemListMessage(w, cb, wp, lp, (w->style & LBS_SORT) != 0, result))
+            return result;
+    }
     int n = int(w->items.size());
-    auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
     switch (msg)
     {
-    case LB_ADDSTRING:
-    {
-        std::string s = lp ? reinterpret_cast<LPCSTR>(lp) : "";
-        int idx = (w->style & LBS_SORT) ? InsertSorted(w->items, s) : (w->items.push_back(Item{s, 0, -1}), n);
-        if (w->curSel >= idx && n > 0 && idx < n)
-            ++w->curSel;
-        SyncWidget(w);
-        return idx;
-    }
-    case LB_INSERTSTRING:
-    {
-        int idx = int(wp) < 0 || int(wp) > n ? n : int(wp);
-        w->items.insert(w->items.begin() + idx, Item{lp ? reinterpret_cast<LPCSTR>(lp) : "", 0, -1});
-        if (w->curSel >= idx)
-            ++w->curSel;
-        SyncWidget(w);
-        return idx;
-    }
-    case LB_DELETESTRING:
-        if (!valid(wp))
-            return LB_ERR;
-        w->items.erase(w->items.begin() + int(wp));
-        if (w->curSel == int(wp))
-            w->curSel = -1;
-        else if (w->curSel > int(wp))
-            --w->curSel;
-        SyncWidget(w);
-        return n - 1;
-    case LB_RESETCONTENT:
-        w->items.clear();
-        w->curSel = -1;
-        SyncWidget(w);
-        return 0;
-    case LB_GETCOUNT:
-        return n;
-    case LB_GETCURSEL:
-        return w->curSel;
     case LB_SETCURSEL:
-        w->curSel = valid(wp) ? int(wp) : -1;
+    {
+        bool valid = int(wp) >= 0 && int(wp) < n;
+        w->curSel = valid ? int(wp) : -1;
         SyncWidget(w);
-        return valid(wp) ? w->curSel : LB_ERR;
-    case LB_GETTEXT:
-        if (!valid(wp))
-            return LB_ERR;
-        if (lp)
-            strcpy(reinterpret_cast<LPSTR>(lp), w->items[size_t(wp)].text.c_str());
-        return LRESULT(w->items[size_t(wp)].text.size());
-    case LB_GETTEXTLEN:
-        return valid(wp) ? LRESULT(w->items[size_t(wp)].text.size()) : LB_ERR;
-    case LB_GETITEMDATA:
-        return valid(wp) ? w->items[size_t(wp)].data : LB_ERR;
-    case LB_SETITEMDATA:
-        if (!valid(wp))
-            return LB_ERR;
-        w->items[size_t(wp)].data = lp;
-        return 0;
-    case LB_FINDSTRING:
-        return FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), false);
-    case LB_FINDSTRINGEXACT:
-        return FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), true);
+        return valid ? w->curSel : LB_ERR;
+    }
     default:
         return DefWindowProcA(h, msg, wp, lp);
     }
