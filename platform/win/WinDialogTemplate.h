@@ -3,6 +3,7 @@
 // Header only and free of any window code, so the resources link against platform/win alone.
 #pragma once
 
+#include "WinMessages.h"
 #include "WinTypes.h"
 
 // ---- Window styles --------------------------------------------------------------------------
@@ -312,39 +313,6 @@ struct SXH_ICONRES
 #define FALT 0x10u
 #endif
 
-// The same values as the platform's message header, so either may come first.
-#define VK_BACK 0x08u
-#define VK_TAB 0x09u
-#define VK_RETURN 0x0Du
-#define VK_SHIFT 0x10u
-#define VK_CONTROL 0x11u
-#define VK_MENU 0x12u
-#define VK_ESCAPE 0x1Bu
-#define VK_SPACE 0x20u
-#define VK_PRIOR 0x21u
-#define VK_NEXT 0x22u
-#define VK_END 0x23u
-#define VK_HOME 0x24u
-#define VK_LEFT 0x25u
-#define VK_UP 0x26u
-#define VK_RIGHT 0x27u
-#define VK_DOWN 0x28u
-#define VK_INSERT 0x2Du
-#define VK_DELETE 0x2Eu
-#define VK_F1 0x70u
-#ifndef VK_F2
-#define VK_F2 0x71u
-#define VK_F3 0x72u
-#define VK_F4 0x73u
-#define VK_F5 0x74u
-#define VK_F6 0x75u
-#define VK_F7 0x76u
-#define VK_F8 0x77u
-#define VK_F9 0x78u
-#define VK_F10 0x79u
-#define VK_F11 0x7Au
-#define VK_F12 0x7Bu
-#endif
 
 #ifndef SXH_HAVE_ACCEL
 #define SXH_HAVE_ACCEL

@@ -157,6 +157,17 @@ typedef NMUPDOWN* LPNMUPDOWN;
 #define VK_INSERT 0x2Du
 #define VK_DELETE 0x2Eu
 #define VK_F1 0x70u
+#define VK_F2 0x71u
+#define VK_F3 0x72u
+#define VK_F4 0x73u
+#define VK_F5 0x74u
+#define VK_F6 0x75u
+#define VK_F7 0x76u
+#define VK_F8 0x77u
+#define VK_F9 0x78u
+#define VK_F10 0x79u
+#define VK_F11 0x7Au
+#define VK_F12 0x7Bu
 
 // Button, edit, combo box, list box and static notifications (HIWORD of WM_COMMAND's wParam).
 #define BN_CLICKED 0
