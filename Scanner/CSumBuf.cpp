@@ -162,34 +162,36 @@ void CSumBuf::Add(const CSumBuf& other)
     m_nLines += other.m_nLines;
 }
 
-void CSumBuf::MaxWithWords(const WORD* line, int n)
+namespace
 {
-    UINT* cells = GetData();
-    const int count = std::min(n, int(GetSize()));
-    for (int i = 0; i < count; i++)
-        cells[i] = std::max<UINT>(cells[i], line[i]);
+// Combines each of lines rows of 16-bit values, stride bytes apart, into the cells.
+template <class Combine>
+void CombineWordRows(CSumBuf& buf, const WORD* data, int n, int stride, int lines, Combine combine)
+{
+    UINT* cells = buf.GetData();
+    const int count = std::min(n, int(buf.GetSize()));
+    const BYTE* base = reinterpret_cast<const BYTE*>(data);
+    for (int l = 0; l < lines; l++)
+    {
+        const WORD* line = reinterpret_cast<const WORD*>(base + ptrdiff_t(l) * stride);
+        for (int i = 0; i < count; i++)
+            cells[i] = combine(cells[i], UINT(line[i]));
+    }
 }
+} // namespace
+
+void CSumBuf::MaxWithWords(const WORD* line, int n) { MaxWithWords(line, n, 0, 1); }
 
 void CSumBuf::MaxWithWords(const WORD* data, int n, int stride, int lines)
 {
-    const BYTE* base = reinterpret_cast<const BYTE*>(data);
-    for (int l = 0; l < lines; l++)
-        MaxWithWords(reinterpret_cast<const WORD*>(base + ptrdiff_t(l) * stride), n);
+    CombineWordRows(*this, data, n, stride, lines, [](UINT a, UINT b) { return std::max(a, b); });
 }
 
-void CSumBuf::MinWithWords(const WORD* line, int n)
-{
-    UINT* cells = GetData();
-    const int count = std::min(n, int(GetSize()));
-    for (int i = 0; i < count; i++)
-        cells[i] = std::min<UINT>(cells[i], line[i]);
-}
+void CSumBuf::MinWithWords(const WORD* line, int n) { MinWithWords(line, n, 0, 1); }
 
 void CSumBuf::MinWithWords(const WORD* data, int n, int stride, int lines)
 {
-    const BYTE* base = reinterpret_cast<const BYTE*>(data);
-    for (int l = 0; l < lines; l++)
-        MinWithWords(reinterpret_cast<const WORD*>(base + ptrdiff_t(l) * stride), n);
+    CombineWordRows(*this, data, n, stride, lines, [](UINT a, UINT b) { return std::min(a, b); });
 }
 
 void CSumBuf::MaxWithCells(const CSumBuf& other)

@@ -979,7 +979,8 @@ BOOL GetWindowRect(HWND hWnd, LPRECT r)
         });
 }
 
-BOOL ScreenToClient(HWND hWnd, LPPOINT p)
+// Moves a point by the window's screen origin: sign +1 to the screen, -1 to the client area.
+static BOOL MoveByScreenOrigin(HWND hWnd, LPPOINT p, int sign)
 {
     return OnUi(
         [&]() -> BOOL
@@ -988,26 +989,15 @@ BOOL ScreenToClient(HWND hWnd, LPPOINT p)
             if (!w || !p)
                 return FALSE;
             QPoint o = ScreenRect(w).topLeft();
-            p->x -= o.x();
-            p->y -= o.y();
+            p->x += sign * o.x();
+            p->y += sign * o.y();
             return TRUE;
         });
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT p)
-{
-    return OnUi(
-        [&]() -> BOOL
-        {
-            Window* w = Find(hWnd);
-            if (!w || !p)
-                return FALSE;
-            QPoint o = ScreenRect(w).topLeft();
-            p->x += o.x();
-            p->y += o.y();
-            return TRUE;
-        });
-}
+BOOL ScreenToClient(HWND hWnd, LPPOINT p) { return MoveByScreenOrigin(hWnd, p, -1); }
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT p) { return MoveByScreenOrigin(hWnd, p, +1); }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT n)
 {
