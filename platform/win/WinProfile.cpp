@@ -248,7 +248,8 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
             pos += name.size() + 1;
             continue;
         }
-        const size_t room = size - 2 - pos;
+        // A name that filled the buffer to its last byte leaves no room at all.
+        const size_t room = pos < size - 2 ? size - 2 - pos : 0;
         std::memcpy(buffer + pos, name.data(), room);
         buffer[size - 2] = '\0';
         buffer[size - 1] = '\0';

@@ -119,6 +119,12 @@ TEST_F(ProfileTest, NullKeyListsKeysAndNullSectionListsSections)
     n = GetPrivateProfileStringA("General", NULL, "", small, sizeof(small), m_path.c_str());
     EXPECT_EQ(6u, n);
     EXPECT_EQ(std::string("Name\0Q\0\0", 8), std::string(small, 8));
+
+    // A name that fills the buffer to its last byte, then one that has no room left.
+    char exact[9];
+    n = GetPrivateProfileStringA(NULL, NULL, "", exact, sizeof(exact), m_path.c_str());
+    EXPECT_EQ(7u, n);
+    EXPECT_EQ(std::string("General\0\0", 9), std::string(exact, 9));
 }
 
 TEST_F(ProfileTest, WriteThenRead)
