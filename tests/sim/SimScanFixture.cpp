@@ -15,27 +15,27 @@ const int kBlock = 1 << 20;
 int ScanPage::Min(int plane, int side) const
 {
     int m = std::numeric_limits<int>::max();
-    for (const auto& line : samples)
+    for (int y = 0; y < lines; y++)
         for (int x = 0; x < pixels; x++)
-            m = std::min(m, line[size_t(plane)][size_t(side * pixels + x)]);
+            m = std::min(m, At(y, plane, side, x));
     return m;
 }
 
 int ScanPage::Max(int plane, int side) const
 {
     int m = std::numeric_limits<int>::min();
-    for (const auto& line : samples)
+    for (int y = 0; y < lines; y++)
         for (int x = 0; x < pixels; x++)
-            m = std::max(m, line[size_t(plane)][size_t(side * pixels + x)]);
+            m = std::max(m, At(y, plane, side, x));
     return m;
 }
 
 double ScanPage::Mean(int plane, int side, int x) const
 {
     double sum = 0;
-    for (const auto& line : samples)
-        sum += line[size_t(plane)][size_t(side * pixels + x)];
-    return samples.empty() ? 0 : sum / double(samples.size());
+    for (int y = 0; y < lines; y++)
+        sum += At(y, plane, side, x);
+    return lines ? sum / lines : 0;
 }
 
 DWORD SenseOf(const std::function<void()>& call)
@@ -114,25 +114,21 @@ ScanPage SimScanTest::ScanAndRead(int window)
     page.lines = int(page.bytes.size() / lineBytes);
     const size_t planeBytes = lineBytes / size_t(page.channels);
     const int count = page.sides * page.pixels;
+    page.samples.resize(size_t(page.lines) * size_t(page.channels) * size_t(count));
+    WORD* out = page.samples.data();
     for (int y = 0; y < page.lines; y++)
-    {
-        std::vector<std::vector<int>> planes(size_t(page.channels), std::vector<int>(size_t(count)));
         for (int p = 0; p < page.channels; p++)
         {
             const BYTE* b = page.bytes.data() + size_t(y) * lineBytes + size_t(p) * planeBytes;
             for (int i = 0; i < count; i++)
             {
-                int v;
                 if (s.wBitsPerSample == 8)
-                    v = b[i] << 4;
+                    *out++ = WORD(b[i] << 4);
                 else if (i % 2 == 0)
-                    v = b[i / 2 * 3] + (b[i / 2 * 3 + 1] & 0x0F) * 256;
+                    *out++ = WORD(b[i / 2 * 3] + (b[i / 2 * 3 + 1] & 0x0F) * 256);
                 else
-                    v = (b[i / 2 * 3 + 1] >> 4) + b[i / 2 * 3 + 2] * 16;
-                planes[size_t(p)][size_t(i)] = v;
+                    *out++ = WORD((b[i / 2 * 3 + 1] >> 4) + b[i / 2 * 3 + 2] * 16);
             }
         }
-        page.samples.push_back(std::move(planes));
-    }
     return page;
 }

@@ -16,11 +16,16 @@ struct ScanPage
     int sides = 1;
     int channels = 1;
     int lines = 0;
-    // samples[line][plane][side * pixels + x]
-    std::vector<std::vector<std::vector<int>>> samples;
+    // By line, plane, side and pixel.
+    std::vector<WORD> samples;
     std::vector<BYTE> bytes;
 
-    int At(int line, int plane, int side, int x) const { return samples[size_t(line)][size_t(plane)][size_t(side * pixels + x)]; }
+    size_t Index(int line, int plane, int side, int x) const
+    {
+        return ((size_t(line) * size_t(channels) + size_t(plane)) * size_t(sides) + size_t(side)) * size_t(pixels) +
+               size_t(x);
+    }
+    int At(int line, int plane, int side, int x) const { return samples[Index(line, plane, side, x)]; }
     // Over every line and cell of one side of one plane.
     int Min(int plane, int side) const;
     int Max(int plane, int side) const;
