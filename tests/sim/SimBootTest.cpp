@@ -112,6 +112,7 @@ TEST(SimBoot, BootProgramAcceptsExactlyItsCommands)
         {"sensor status", Vendor(0x52, 0, 4), SimDir::In, 4, 0x52000},
         {"enter boot again", Vendor(0x65, 0, 0), SimDir::None, 0, 0x52000},
         {"factory scale", Vendor(0x43, 0, 2), SimDir::In, 2, 0x52000},
+        {"device version", Vendor(0xCF, 0, 24), SimDir::In, 24, 0x52000},
         {"SET WINDOW", {0x24, 0, 0, 0, 0, 0, 0, 0, 0x34, 0}, SimDir::Out, 52, 0x52000},
         {"restart E9", {0xE9, 0, 0, 0, 0, 3, 0, 0, 4, 0}, SimDir::Out, 4, 0},
         {"reselect", Vendor(0xC7, 0, 0), SimDir::None, 0, 0},
