@@ -76,6 +76,7 @@ void Filter(SimCommand& cmd)
     FaultState& s = StateOf(device);
     s.counts[{cmd.Opcode(), -1}]++;
     s.counts[{cmd.Opcode(), cmd.Cdb(2)}]++;
+    SimCheckChangedBoot(cmd);
     for (FaultState::Entry& e : s.rules)
     {
         if (!Matches(e.rule, cmd) || (e.rule.when && !e.rule.when(device)))
