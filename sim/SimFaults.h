@@ -9,8 +9,8 @@
 // and optionally in boot mode. Rules are checked in the order they were added; the first that faults
 // wins. Every command that reaches the unit is counted by opcode, and by opcode and byte 2.
 //
-// Named faults set up the rows of the device contract's fault table that the memory, flash, boot,
-// wireless and version models serve (see SimNamedFault).
+// Named faults set up, in one call, the faulty units that the memory, flash, boot, wireless and
+// version models can play (see SimNamedFault).
 #pragma once
 
 #include <functional>
@@ -58,27 +58,27 @@ void SimResetCommandCounts(SimDevice& device);
 
 enum class SimNamedFault
 {
-    // Row 11: flash.
+    // Flash.
     FlashWriteError,    // the next flash write (2D) answers 4/0C00; value: writes that pass first
     FlashStaleRead,     // flash reads answer the cells as they are now, whatever is written later
     FlashEraseIgnored,  // erase answers GOOD and changes nothing (writes then AND into old data)
     LoadInterrupted,    // the first flash write after the special block lost its image leaves the
                         // bus; value: ms until it is back (INFINITE never), then in boot mode
-    // Row 12: re-enumeration delay of every restart, value in ms (INFINITE: never back).
+    // Re-enumeration delay of every restart, value in ms (INFINITE: never back).
     ReenumerationDelay,
-    // Row 13: start-up in boot mode; the vital data page failing while the firmware runs.
+    // Start-up in boot mode; the vital data page failing while the firmware runs.
     StartInBootMode,
     VitalDataFails,
-    // Row 17: wireless module (the version in the second 32 bytes is the healthy unit's own form).
+    // Wireless module (the version in the second 32 bytes is the healthy unit's own form).
     WirelessVersionMismatch, // module 0 reports "9.9.9"
     WirelessLedStuck,        // the LEDs answer value (bit 1 LED 1, bit 0 LED 2) whatever the pattern
     WirelessPowerLow,        // A = 50, B = 100: A is not above B / 2
-    // Row 18: device version list (the healthy list already carries "DFD SUB").
+    // Device version list (the healthy list already carries "DFD SUB").
     DeviceVersionsEmpty,
     DeviceVersionWrong,      // "MAIN" reports "0.99"
     DeviceVersionNameFull,   // a 16-character name without NUL
     DeviceVersionsOverHundred, // 120 entries
-    // Row 21: the next WRITE(10) answers 5/1A00, as for a data length that is not the block's.
+    // The next WRITE(10) answers 5/1A00, as for a data length that is not the block's.
     DataOutLengthError
 };
 
