@@ -146,9 +146,15 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
     }
 }
 
-void SimDevice::SetRestartHook(RestartHook hook) { g_restartHook = hook; }
+void SimDevice::SetRestartHook(RestartHook hook)
+{
+    g_restartHook = hook;
+}
 
-void SimDevice::SetCommandFilter(CommandFilter filter) { g_commandFilter = filter; }
+void SimDevice::SetCommandFilter(CommandFilter filter)
+{
+    g_commandFilter = filter;
+}
 
 void SimDevice::ReturnToBus()
 {

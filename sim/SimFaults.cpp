@@ -28,7 +28,10 @@ struct FaultState
     std::map<std::pair<BYTE, int>, DWORD> counts;
 };
 
-FaultState& StateOf(SimDevice& device) { return device.Component<FaultState>(); }
+FaultState& StateOf(SimDevice& device)
+{
+    return device.Component<FaultState>();
+}
 
 bool Matches(const SimFaultRule& r, const SimCommand& cmd)
 {
@@ -47,7 +50,8 @@ bool Matches(const SimFaultRule& r, const SimCommand& cmd)
         for (size_t i = 0; i < cdb.size(); ++i)
             cdb[i] = cmd.Cdb(int(i));
         std::vector<BYTE> data(cmd.BufferLength());
-        SimCommand inner(cmd.Device(), cdb.data(), cmd.CdbLength(), SimDir::In, data.data(), DWORD(data.size()));
+        SimCommand inner(cmd.Device(), cdb.data(), cmd.CdbLength(), SimDir::In, data.data(),
+                         DWORD(data.size()));
         if (SimHandler handler = SimRegistry::Global().Find(inner).handler)
             handler(inner);
         cmd.Return(data.data(), std::min(inner.Moved(), rule.partialBytes));
@@ -59,13 +63,15 @@ bool Matches(const SimFaultRule& r, const SimCommand& cmd)
 {
     switch (rule.action)
     {
-    case SimFaultAction::PartialThenSense: AnswerPartly(rule, cmd);
+    case SimFaultAction::PartialThenSense:
+        AnswerPartly(rule, cmd);
     case SimFaultAction::LeaveBus:
         if (rule.backInBoot)
             cmd.Device().SetBootMode(true);
         cmd.Device().LeaveBus(rule.backAfterMs);
         throw SimGone{};
-    case SimFaultAction::Sense: break;
+    case SimFaultAction::Sense:
+        break;
     }
     SimCommand::Fail(rule.sense);
 }
@@ -106,8 +112,9 @@ void SimRemoveFault(SimDevice& device, int id)
 {
     std::lock_guard<std::recursive_mutex> lock(device.Mutex());
     std::vector<FaultState::Entry>& rules = StateOf(device).rules;
-    rules.erase(std::remove_if(rules.begin(), rules.end(), [id](const FaultState::Entry& e) { return e.id == id; }),
-                rules.end());
+    rules.erase(
+        std::remove_if(rules.begin(), rules.end(), [id](const FaultState::Entry& e) { return e.id == id; }),
+        rules.end());
 }
 
 void SimClearFaultRules(SimDevice& device)
@@ -151,8 +158,12 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
         rule.sense = SimSense::Of(4, 0x0C00);
         SimAddFault(device, rule);
         break;
-    case SimNamedFault::FlashStaleRead: SimFlashFreezeReads(device, true); break;
-    case SimNamedFault::FlashEraseIgnored: SimFlashOf(device).eraseIgnored = true; break;
+    case SimNamedFault::FlashStaleRead:
+        SimFlashFreezeReads(device, true);
+        break;
+    case SimNamedFault::FlashEraseIgnored:
+        SimFlashOf(device).eraseIgnored = true;
+        break;
     case SimNamedFault::LoadInterrupted:
         rule.opcode = 0x2D;
         rule.when = [](SimDevice& d) { return !SimFirmwareValid(d); };
@@ -160,8 +171,12 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
         rule.backAfterMs = value ? value : SimStatusOf(device).restartAbsentMs;
         SimAddFault(device, rule);
         break;
-    case SimNamedFault::ReenumerationDelay: SimStatusOf(device).restartAbsentMs = value; break;
-    case SimNamedFault::StartInBootMode: device.SetBootMode(true); break;
+    case SimNamedFault::ReenumerationDelay:
+        SimStatusOf(device).restartAbsentMs = value;
+        break;
+    case SimNamedFault::StartInBootMode:
+        device.SetBootMode(true);
+        break;
     case SimNamedFault::VitalDataFails:
         rule.opcode = 0x12;
         rule.cdbBytes = {{1, 0x01}};
@@ -169,13 +184,19 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
         rule.sense = SimSense::Of(5, 0x2400);
         SimAddFault(device, rule);
         break;
-    case SimNamedFault::WirelessVersionMismatch: SimSetModuleVersions(device, {{"WLAN MODULE", "9.9.9"}}); break;
+    case SimNamedFault::WirelessVersionMismatch:
+        SimSetModuleVersions(device, {{"WLAN MODULE", "9.9.9"}});
+        break;
     case SimNamedFault::WirelessLedStuck:
         SimWirelessOf(device).ledStuck = true;
         SimWirelessOf(device).ledStuckBits = BYTE(value & 3);
         break;
-    case SimNamedFault::WirelessPowerLow: SimSetWirelessPower(device, 50, 100); break;
-    case SimNamedFault::DeviceVersionsEmpty: SimSetDeviceVersions(device, {}); break;
+    case SimNamedFault::WirelessPowerLow:
+        SimSetWirelessPower(device, 50, 100);
+        break;
+    case SimNamedFault::DeviceVersionsEmpty:
+        SimSetDeviceVersions(device, {});
+        break;
     case SimNamedFault::DeviceVersionWrong:
     {
         std::vector<SimVersionEntry> list = SimDeviceVersions(device);

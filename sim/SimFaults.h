@@ -32,8 +32,8 @@ enum class SimFaultAction
 
 struct SimFaultRule
 {
-    int opcode = -1; // -1: any
-    int byte2 = -1;  // -1: any
+    int opcode = -1;                            // -1: any
+    int byte2 = -1;                             // -1: any
     std::vector<std::pair<int, BYTE>> cdbBytes; // (index, value) that must match as well
     std::function<bool(SimDevice&)> when;       // empty: always
     int skip = 0;
@@ -59,12 +59,12 @@ void SimResetCommandCounts(SimDevice& device);
 enum class SimNamedFault
 {
     // Flash.
-    FlashWriteError,    // the next flash write (2D) answers 4/0C00; value: writes that pass first
-    FlashStaleRead,     // flash reads answer the cells as they are now, whatever is written later
-    FlashEraseIgnored,  // erase answers GOOD and changes nothing (writes then AND into old data)
-    LoadInterrupted,    // the first flash write after the special block lost its image leaves the
-                        // bus; value: ms until it is back (INFINITE never), then in boot mode
-    // Re-enumeration delay of every restart, value in ms (INFINITE: never back).
+    FlashWriteError,   // the next flash write (2D) answers 4/0C00; value: writes that pass first
+    FlashStaleRead,    // flash reads answer the cells as they are now, whatever is written later
+    FlashEraseIgnored, // erase answers GOOD and changes nothing (writes then AND into old data)
+    LoadInterrupted,   // the first flash write after the special block lost its image leaves the
+                       // bus; value: ms until it is back (INFINITE never), then in boot mode
+                     // Re-enumeration delay of every restart, value in ms (INFINITE: never back).
     ReenumerationDelay,
     // Start-up in boot mode; the vital data page failing while the firmware runs.
     StartInBootMode,
@@ -73,12 +73,13 @@ enum class SimNamedFault
     WirelessVersionMismatch, // module 0 reports "9.9.9"
     WirelessLedStuck,        // the LEDs answer value (bit 1 LED 1, bit 0 LED 2) whatever the pattern
     WirelessPowerLow,        // A = 50, B = 100: A is not above B / 2
-    // Device version list (the healthy list already carries "DFD SUB").
+                      // Device version list (the healthy list already carries "DFD SUB").
     DeviceVersionsEmpty,
-    DeviceVersionWrong,      // "MAIN" reports "0.99"
-    DeviceVersionNameFull,   // a 16-character name without NUL
+    DeviceVersionWrong,        // "MAIN" reports "0.99"
+    DeviceVersionNameFull,     // a 16-character name without NUL
     DeviceVersionsOverHundred, // 120 entries
-    // The next WRITE(10) answers 5/1A00, as for a data length that is not the block's.
+                               // The next WRITE(10) answers 5/1A00, as for a data length that is not the
+                               // block's.
     DataOutLengthError
 };
 

@@ -59,7 +59,8 @@ bool SimFirmwareValid(SimDevice& device)
 void SimCheckChangedBoot(SimCommand& cmd)
 {
     SimDevice& dev = cmd.Device();
-    if (!SimFlashOf(dev).strictChangeBoot || !dev.Store().GetInt("boot.changed") || dev.Options().tolerantBoot)
+    if (!SimFlashOf(dev).strictChangeBoot || !dev.Store().GetInt("boot.changed") ||
+        dev.Options().tolerantBoot)
         return;
     const SimEntry entry = SimRegistry::Global().Find(cmd);
     if (entry.handler && !(entry.flags & SIM_IN_BOOT))

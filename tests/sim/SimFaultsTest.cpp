@@ -98,7 +98,8 @@ TEST(SimFaults, LeavingTheBusAtCommandKComesBackAsAsked)
         DWORD backAfter;
         bool inBoot;
     };
-    const Case cases[] = {{"back after a delay", 500, false}, {"never", INFINITE, false}, {"in boot mode", 500, true}};
+    const Case cases[] = {
+        {"back after a delay", 500, false}, {"never", INFINITE, false}, {"in boot mode", 500, true}};
     for (const Case& c : cases)
     {
         SimDevice dev;
@@ -192,7 +193,9 @@ TEST(SimFaults, NamedFaultsSpoilTheirCommands)
              EXPECT_FALSE(dev.IsPresent());
          }},
         {"start in boot", SimNamedFault::StartInBootMode, 0,
-         [&](SimDevice& dev) { EXPECT_EQ(ReadIn(dev, {0x12, 1, 0xF0, 0, 30, 0}, 30), 0x52400u); }},
+         [&](SimDevice& dev) {
+             EXPECT_EQ(ReadIn(dev, {0x12, 1, 0xF0, 0, 30, 0}, 30), 0x52400u);
+         }},
         {"vital data fails", SimNamedFault::VitalDataFails, 0,
          [&](SimDevice& dev)
          {
@@ -250,7 +253,8 @@ TEST(SimFaults, NamedFaultsSpoilTheirCommands)
         {"data-out length", SimNamedFault::DataOutLengthError, 0,
          [&](SimDevice& dev)
          {
-             EXPECT_EQ(Outcome(SendOut(dev, WriteCdb(0xB1, 0x0080, 2048), std::vector<BYTE>(2048))), 0x51A00u);
+             EXPECT_EQ(Outcome(SendOut(dev, WriteCdb(0xB1, 0x0080, 2048), std::vector<BYTE>(2048))),
+                       0x51A00u);
              EXPECT_EQ(Outcome(SendOut(dev, WriteCdb(0xB1, 0x0080, 2048), std::vector<BYTE>(2048))), 0u);
          }},
     };
