@@ -1,6 +1,7 @@
 #include "SimDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "SimClock.h"
@@ -8,6 +9,9 @@
 
 namespace
 {
+std::atomic<SimDevice::RestartHook> g_restartHook{nullptr};
+std::atomic<SimDevice::CommandFilter> g_commandFilter{nullptr};
+
 // A flash load writes a thousand pieces; saving the whole state after each would be quadratic.
 constexpr ULONGLONG kSaveIntervalMs = 500;
 
@@ -21,7 +25,10 @@ ULONGLONG RealMs()
 SimDevice::SimDevice(std::string stateFile) : m_statePath(std::move(stateFile)), m_clock(&SimPlatformNow)
 {
     if (!m_statePath.empty())
+    {
+        m_hold.TryLock(m_statePath);
         m_store.Load(m_statePath);
+    }
 }
 
 SimDevice::~SimDevice()
@@ -41,7 +48,9 @@ SimResult SimDevice::Execute(const BYTE* cdb, int cdbLength, SimDir dir, BYTE* d
         rec.dataOut.assign(data, data + std::min<size_t>(length, kRecordedDataOut));
 
     SimResult result;
-    if (!m_present)
+    if (!Acquire())
+        result.status = SimStatus::Busy;
+    else if (!m_present)
         result.status = SimStatus::Absent;
     else
     {
@@ -55,6 +64,10 @@ SimResult SimDevice::Execute(const BYTE* cdb, int cdbLength, SimDir dir, BYTE* d
             m_pending = check.sense;
             rec.sense = check.sense;
             result.status = SimStatus::Check;
+        }
+        catch (const SimGone&)
+        {
+            result.status = SimStatus::Absent;
         }
         result.moved = cmd.Moved();
     }
@@ -72,6 +85,8 @@ void SimDevice::Dispatch(SimCommand& cmd)
     const bool requestSense = cmd.Opcode() == 0x03;
     if (m_options.strictSense && !requestSense)
         m_pending.reset();
+    if (CommandFilter filter = g_commandFilter.load())
+        filter(cmd);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
     {
         if (it->opcode != cmd.Opcode() || (it->byte2 >= 0 && it->byte2 != cmd.Cdb(2)))
@@ -117,6 +132,8 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
         m_present = false;
         m_pending.reset();
         m_returnAt = backAfterMs == INFINITE ? 0 : Now() + backAfterMs;
+        if (RestartHook hook = g_restartHook.load())
+            hook(*this);
         SaveIfDue(true);
     }
     if (was)
@@ -127,6 +144,16 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
         m_watchStop = false;
         m_watcher = std::thread(&SimDevice::Watch, this);
     }
+}
+
+void SimDevice::SetRestartHook(RestartHook hook)
+{
+    g_restartHook = hook;
+}
+
+void SimDevice::SetCommandFilter(CommandFilter filter)
+{
+    g_commandFilter = filter;
 }
 
 void SimDevice::ReturnToBus()
@@ -257,9 +284,29 @@ void SimDevice::Flush()
     SaveIfDue(true);
 }
 
+bool SimDevice::Acquire()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_statePath.empty() || m_hold.Held())
+        return true;
+    if (!m_hold.TryLock(m_statePath))
+        return false;
+    m_store.Load(m_statePath);
+    return true;
+}
+
+void SimDevice::Release()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_hold.Held())
+        return;
+    SaveIfDue(true);
+    m_hold.Unlock();
+}
+
 void SimDevice::SaveIfDue(bool force)
 {
-    if (m_statePath.empty() || !m_store.IsDirty())
+    if (m_statePath.empty() || !m_hold.Held() || !m_store.IsDirty())
         return;
     ULONGLONG now = RealMs();
     if (!force && now - m_lastSave < kSaveIntervalMs)

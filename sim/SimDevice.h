@@ -16,19 +16,26 @@
 #include <vector>
 
 #include "SimCommand.h"
+#include "SimStateLock.h"
 #include "SimStore.h"
 
 enum class SimStatus
 {
     Good,
     Check,
-    Absent // not on the bus: no status at all
+    Absent, // not on the bus: no status at all
+    Busy    // held by another process
 };
 
 struct SimResult
 {
     SimStatus status = SimStatus::Good;
     DWORD moved = 0;
+};
+
+// Thrown by a command filter: the command gets no answer (the unit has just left the bus).
+struct SimGone
+{
 };
 
 struct SimRecord
@@ -93,6 +100,13 @@ public:
 
     bool InBootMode() const;
     void SetBootMode(bool boot);
+    // Run under the device lock each time a unit leaves the bus (a restart of its firmware).
+    using RestartHook = void (*)(SimDevice&);
+    static void SetRestartHook(RestartHook hook);
+    // Sees every command that reaches a unit on the bus, before its handler, under the device
+    // lock; it may answer CHECK CONDITION (SimCheck) or no answer at all (SimGone).
+    using CommandFilter = void (*)(SimCommand&);
+    static void SetCommandFilter(CommandFilter filter);
 
     // Handlers and tests lock the device around their use of the state.
     std::recursive_mutex& Mutex() const { return m_lock; }
@@ -111,6 +125,12 @@ public:
 
     // Writes a changed state to the state file now.
     void Flush();
+    // A unit kept in a state file answers only the process that holds it (SimStateLock.h). The
+    // unit is taken at construction when free, and again by the first command or lock after
+    // Release; taking it again reloads the state file, which another holder may have changed.
+    bool Acquire();
+    // Saves the state and lets another process take the unit.
+    void Release();
     // The platform clock in ms; tests may replace it.
     void SetClock(std::function<ULONGLONG()> clock);
     ULONGLONG Now() const;
@@ -124,6 +144,7 @@ private:
 
     mutable std::recursive_mutex m_lock;
     std::string m_statePath;
+    SimStateLock m_hold;
     SimStore m_store;
     SimOptions m_options;
     SimIdentity m_identity;
