@@ -45,10 +45,27 @@ LPCSTR LevelName(int level)
 }
 
 // The level of one source's code; 0 moves on to the next source.
-int LevelOfCode(CString code, LPCSTR pszTable)
+int LevelOfCode(CString code, const AccessCodeTable& table)
 {
     code.MakeUpper();
-    return MatchAccessCode(code, pszTable);
+    return MatchAccessCode(code, table);
+}
+
+// Without a usable table no code can match, and the password dialog would ask for ever.
+void ReportAccessCodeFile(AccessCodeFileStatus status, const CString& path)
+{
+    LPCSTR format = "The access-code file \"%s\" is damaged.";
+    switch (status)
+    {
+    case ACCESS_CODES_MISSING: format = "The access-code file \"%s\" is missing."; break;
+    case ACCESS_CODES_UNREADABLE: format = "The access-code file \"%s\" cannot be read."; break;
+    case ACCESS_CODES_UNSAFE: format = "The access-code file \"%s\" can be changed by users other than its owner."; break;
+    default: break;
+    }
+    CString text;
+    text.Format(LocGetFormat(format), (LPCSTR)path);
+    LogPrintf("%s\n", (LPCSTR)text);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
 
 typedef int (*DRIVERTOFLINTKEY)(LPCSTR pszModel, int nResume);
@@ -169,7 +186,14 @@ BOOL CZeltoToolApp::InitInstance()
 
 int CZeltoToolApp::DetermineUserLevel()
 {
-    const CString table = GetAccessCodeFilePath();
+    const CString tablePath = GetAccessCodeFilePath();
+    AccessCodeTable table;
+    const AccessCodeFileStatus status = LoadAccessCodeTable(tablePath, table);
+    if (status != ACCESS_CODES_OK)
+    {
+        ReportAccessCodeFile(status, tablePath);
+        return 0;
+    }
     int level = 0;
 
     const CString module = GetModulePath();
