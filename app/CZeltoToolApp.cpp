@@ -28,6 +28,10 @@ namespace
 const char kSharedFilesKey[] = "SOFTWARE\\Morva Electronics Inc.\\Shared Files";
 const char kWindowsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const DWORD kPathSize = 260;
+// The maker's folders below Program Files and Common Files.
+const char kSharedFilesFolderFormat[] =
+    "%s" SXH_PATH_SEP_STR "Morva Electronics" SXH_PATH_SEP_STR "Shared Files" SXH_PATH_SEP_STR "%s";
+const char kCommonFilesFolderFormat[] = "%s" SXH_PATH_SEP_STR "Morva Electronics" SXH_PATH_SEP_STR "%s";
 
 // The one mutex of the hand-over, owned by the main thread.
 HANDLE g_hInstanceMutex = NULL;
@@ -287,7 +291,7 @@ int CZeltoToolApp::CallButtonLauncher(LPCSTR pszModel, int nResume)
 
 HMODULE CZeltoToolApp::LoadSharedLibrary(LPCSTR pszName)
 {
-    if (std::strchr(pszName, '\\'))
+    if (std::strchr(pszName, SXH_PATH_SEP))
         return LoadLibraryReport(pszName);
     char path[kPathSize] = {};
     DWORD size = sizeof(path);
@@ -295,16 +299,15 @@ HMODULE CZeltoToolApp::LoadSharedLibrary(LPCSTR pszName)
     if (ReadRegistryString(kSharedFilesKey, path, pszName, &size) == ERROR_SUCCESS)
         h = LoadLibraryReport(path);
     if (!h)
-        h = LoadFromRegistryFolder(kSharedFilesKey, NULL, "%s\\%s", pszName);
+        h = LoadFromRegistryFolder(kSharedFilesKey, NULL, "%s" SXH_PATH_SEP_STR "%s", pszName);
     if (!h)
-        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES, "%s\\Morva Electronics\\Shared Files\\%s", pszName);
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES, kSharedFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromRegistryFolder(kWindowsKey, "ProgramFilesDir", "%s\\Morva Electronics\\Shared Files\\%s",
-                                   pszName);
+        h = LoadFromRegistryFolder(kWindowsKey, "ProgramFilesDir", kSharedFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES_COMMON, "%s\\Morva Electronics\\%s", pszName);
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES_COMMON, kCommonFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromRegistryFolder(kWindowsKey, "CommonFilesDir", "%s\\Morva Electronics\\%s", pszName);
+        h = LoadFromRegistryFolder(kWindowsKey, "CommonFilesDir", kCommonFilesFolderFormat, pszName);
     if (!h)
         h = LoadLibraryReport(pszName);
     return h;
