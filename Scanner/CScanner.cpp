@@ -197,9 +197,6 @@ void CScanner::Initialize(int mode)
             m_strRevision = CString((LPCSTR)data.GetData() + 32, 4);
             m_strModel = m_strInquiry.Mid(8, 8);
             m_strModel.Trim();
-            const BOOL boot = m_strRevision.GetLength() > 0 && m_strRevision[0] == 'B';
-            m_bBootMode = boot;
-            m_bNormalFirmware = !boot;
         }
         catch (CCmdError* e)
         {
@@ -208,6 +205,10 @@ void CScanner::Initialize(int mode)
             m_strRevision.Empty();
             m_strModel.Empty();
         }
+        // Also after a failed INQUIRY, so no flag of the previous open survives.
+        const BOOL boot = m_strRevision.GetLength() > 0 && m_strRevision[0] == 'B';
+        m_bBootMode = boot;
+        m_bNormalFirmware = !boot;
         try
         {
             CCDB cdb(kVitalDataProbe, sizeof(kVitalDataProbe));

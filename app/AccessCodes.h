@@ -1,17 +1,51 @@
-// The installation's table of access codes: seven salted slow hashes, one a line, in the
-// table's order (service, service, service, factory, checker, monitor, admin). The codes
-// themselves are never stored and never logged.
+// The installation's table of access codes. One installation-wide salt and argon2id cost give one
+// derived key per typed code, whatever level it grants; seven verifiers, keyed hashes of that key and
+// the entry number, stand in the table's order (service, service, service, factory, checker, monitor,
+// admin). The codes themselves are never stored and never logged. The file, as text:
+//
+//     argon2id t=<passes> m=<KiB> salt=<32 hex digits>
+//     <64 hex digits>          (seven lines, the verifier of each entry in table order)
 #pragma once
 
 #include "CString.h"
 #include "WinTypes.h"
 
-// $SXH_ACCESS_CODES when set, else the program path with the extension "codes".
+enum
+{
+    ACCESS_CODE_ENTRIES = 7,
+    ACCESS_CODE_SALT_BYTES = 16,
+    ACCESS_CODE_KEY_BYTES = 32,
+};
+
+enum AccessCodeFileStatus
+{
+    ACCESS_CODES_OK,
+    ACCESS_CODES_MISSING,
+    ACCESS_CODES_UNREADABLE,
+    ACCESS_CODES_DAMAGED,
+    // Its group or other users may write it: anyone of them could grant themselves any level.
+    ACCESS_CODES_UNSAFE,
+};
+
+struct AccessCodeTable
+{
+    ULONGLONG passes = 0;
+    ULONGLONG memoryKiB = 0;
+    BYTE salt[ACCESS_CODE_SALT_BYTES] = {};
+    BYTE verifiers[ACCESS_CODE_ENTRIES][ACCESS_CODE_KEY_BYTES] = {};
+};
+
+// $SXH_ACCESS_CODES when set (tests and the demonstration), else the program path with the
+// extension "codes".
 CString GetAccessCodeFilePath();
 
-// The level of the first entry whose hash the code verifies against, compared as given (the
-// caller upper-cases it); 0 when none does, the file is missing or an entry is damaged.
-int MatchAccessCode(LPCSTR pszCode, LPCSTR pszTablePath);
+AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table);
+// The table form of the text of a file; anything but the form above is ACCESS_CODES_DAMAGED.
+AccessCodeFileStatus ParseAccessCodeTable(const CString& text, AccessCodeTable& table);
+
+// The level of the first entry that the code verifies against, compared as given (the caller
+// upper-cases it); 0 when none does or the slow hash cannot run.
+int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table);
 
 // The level that each entry of the table grants, by line.
-const int kAccessCodeLevels[7] = {1, 1, 1, 5, 3, 4, 6};
+const int kAccessCodeLevels[ACCESS_CODE_ENTRIES] = {1, 1, 1, 5, 3, 4, 6};

@@ -28,6 +28,10 @@ namespace
 const char kSharedFilesKey[] = "SOFTWARE\\Morva Electronics Inc.\\Shared Files";
 const char kWindowsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const DWORD kPathSize = 260;
+// The maker's folders below Program Files and Common Files.
+const char kSharedFilesFolderFormat[] =
+    "%s" SXH_PATH_SEP_STR "Morva Electronics" SXH_PATH_SEP_STR "Shared Files" SXH_PATH_SEP_STR "%s";
+const char kCommonFilesFolderFormat[] = "%s" SXH_PATH_SEP_STR "Morva Electronics" SXH_PATH_SEP_STR "%s";
 
 // The one mutex of the hand-over, owned by the main thread.
 HANDLE g_hInstanceMutex = NULL;
@@ -45,10 +49,27 @@ LPCSTR LevelName(int level)
 }
 
 // The level of one source's code; 0 moves on to the next source.
-int LevelOfCode(CString code, LPCSTR pszTable)
+int LevelOfCode(CString code, const AccessCodeTable& table)
 {
     code.MakeUpper();
-    return MatchAccessCode(code, pszTable);
+    return MatchAccessCode(code, table);
+}
+
+// Without a usable table no code can match, and the password dialog would ask for ever.
+void ReportAccessCodeFile(AccessCodeFileStatus status, const CString& path)
+{
+    LPCSTR format = "The access-code file \"%s\" is damaged.";
+    switch (status)
+    {
+    case ACCESS_CODES_MISSING: format = "The access-code file \"%s\" is missing."; break;
+    case ACCESS_CODES_UNREADABLE: format = "The access-code file \"%s\" cannot be read."; break;
+    case ACCESS_CODES_UNSAFE: format = "The access-code file \"%s\" can be changed by users other than its owner."; break;
+    default: break;
+    }
+    CString text;
+    text.Format(LocGetFormat(format), (LPCSTR)path);
+    LogPrintf("%s\n", (LPCSTR)text);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
 
 typedef int (*DRIVERTOFLINTKEY)(LPCSTR pszModel, int nResume);
@@ -169,7 +190,14 @@ BOOL CZeltoToolApp::InitInstance()
 
 int CZeltoToolApp::DetermineUserLevel()
 {
-    const CString table = GetAccessCodeFilePath();
+    const CString tablePath = GetAccessCodeFilePath();
+    AccessCodeTable table;
+    const AccessCodeFileStatus status = LoadAccessCodeTable(tablePath, table);
+    if (status != ACCESS_CODES_OK)
+    {
+        ReportAccessCodeFile(status, tablePath);
+        return 0;
+    }
     int level = 0;
 
     const CString module = GetModulePath();
@@ -263,7 +291,7 @@ int CZeltoToolApp::CallButtonLauncher(LPCSTR pszModel, int nResume)
 
 HMODULE CZeltoToolApp::LoadSharedLibrary(LPCSTR pszName)
 {
-    if (std::strchr(pszName, '\\'))
+    if (std::strchr(pszName, SXH_PATH_SEP))
         return LoadLibraryReport(pszName);
     char path[kPathSize] = {};
     DWORD size = sizeof(path);
@@ -271,16 +299,15 @@ HMODULE CZeltoToolApp::LoadSharedLibrary(LPCSTR pszName)
     if (ReadRegistryString(kSharedFilesKey, path, pszName, &size) == ERROR_SUCCESS)
         h = LoadLibraryReport(path);
     if (!h)
-        h = LoadFromRegistryFolder(kSharedFilesKey, NULL, "%s\\%s", pszName);
+        h = LoadFromRegistryFolder(kSharedFilesKey, NULL, "%s" SXH_PATH_SEP_STR "%s", pszName);
     if (!h)
-        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES, "%s\\Morva Electronics\\Shared Files\\%s", pszName);
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES, kSharedFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromRegistryFolder(kWindowsKey, "ProgramFilesDir", "%s\\Morva Electronics\\Shared Files\\%s",
-                                   pszName);
+        h = LoadFromRegistryFolder(kWindowsKey, "ProgramFilesDir", kSharedFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES_COMMON, "%s\\Morva Electronics\\%s", pszName);
+        h = LoadFromSpecialFolder(CSIDL_PROGRAM_FILES_COMMON, kCommonFilesFolderFormat, pszName);
     if (!h)
-        h = LoadFromRegistryFolder(kWindowsKey, "CommonFilesDir", "%s\\Morva Electronics\\%s", pszName);
+        h = LoadFromRegistryFolder(kWindowsKey, "CommonFilesDir", kCommonFilesFolderFormat, pszName);
     if (!h)
         h = LoadLibraryReport(pszName);
     return h;

@@ -1,4 +1,5 @@
-// CObject: the root of the MFC stand-in classes that the Parts derive from.
+// CObject: the common root of the framework classes (windows, files, collections, exceptions), so
+// that any of them can be held and deleted through one base.
 #pragma once
 
 #include "WinTypes.h"

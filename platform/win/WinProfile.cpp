@@ -163,6 +163,8 @@ bool FindValue(const std::string& path, LPCSTR section, LPCSTR key, std::string&
 {
     LineReader reader(path.c_str());
     std::string line, name, text;
+    // Blanks around the wanted key do not count, as around the key in the file.
+    const std::string wanted = Trim(key);
     bool inSection = false;
     bool seenSection = false;
     while (reader.Next(line))
@@ -176,7 +178,7 @@ bool FindValue(const std::string& path, LPCSTR section, LPCSTR key, std::string&
             seenSection = seenSection || inSection;
             break;
         case LineKind::Pair:
-            if (inSection && EqualNoCase(name, key))
+            if (inSection && EqualNoCase(name, wanted.c_str()))
             {
                 value = text;
                 return true;

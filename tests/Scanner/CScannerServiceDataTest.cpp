@@ -102,6 +102,7 @@ TEST_F(ServicePages, SerialNumberTexts)
     std::vector<BYTE>& page = Page("service.data");
     for (int i = 108; i < 124; i++)
         page[i] = 'Z';
+    page[124] = 0xA5; // the byte after the field, so a terminator written there shows
     const struct
     {
         const char* text;
@@ -120,7 +121,7 @@ TEST_F(ServicePages, SerialNumberTexts)
         CString serial;
         scanner->GetSerialNumber(serial);
         EXPECT_STREQ((LPCSTR)serial, c.back);
-        EXPECT_EQ(device->Store().FindBlob("service.data")->at(124), 0x00) << "byte after the field kept";
+        EXPECT_EQ(device->Store().FindBlob("service.data")->at(124), 0xA5) << "byte after the field kept";
     }
 }
 

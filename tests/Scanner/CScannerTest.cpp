@@ -118,8 +118,21 @@ TEST_F(ScannerTest, InitializeSwallowsEveryError)
     ASSERT_TRUE(scanner->OpenByName(kStiName));
     EXPECT_TRUE(scanner->GetInquiryText().IsEmpty());
     EXPECT_TRUE(scanner->GetModel().IsEmpty());
-    EXPECT_FALSE(scanner->IsNormalFirmware());
+    EXPECT_TRUE(scanner->IsNormalFirmware()) << "an empty revision is not a boot revision";
     EXPECT_TRUE(scanner->IsBootMode()); // the failed vital-data probe
+
+    // A failed INQUIRY after a boot-mode open leaves nothing of that open's flags.
+    scanner->CloseDevice();
+    device->SetBootMode(true);
+    ASSERT_TRUE(scanner->OpenByName(kStiName));
+    ASSERT_TRUE(scanner->IsBootMode());
+    scanner->CloseDevice();
+    device->SetBootMode(false);
+    device->FailNext(0x12, 1, SimSense::Of(4, 0x4400), 0x00);
+    ASSERT_TRUE(scanner->OpenByName(kStiName));
+    EXPECT_TRUE(scanner->GetRevision().IsEmpty());
+    EXPECT_FALSE(scanner->IsBootMode());
+    EXPECT_TRUE(scanner->IsNormalFirmware());
 }
 
 TEST_F(ScannerTest, OpenFailsWhenNoTransportFindsTheUnit)
@@ -311,7 +324,8 @@ TEST_F(ScannerTest, GeometryFromTheVitalData)
     // 2 sides x 12 bits x 2552 pixels, rounded up to 16 bits.
     EXPECT_EQ(7656, scanner->nBytesPerLine);
     scanner->wChannels = 3;
-    EXPECT_EQ(3 * ((2 * 12 * 5 + 15) & ~15) / 8, scanner->GetBytesPerLine(5));
+    // 3 channels x (2 sides x 12 bits x 5 pixels = 120 bits, rounded up to 128) / 8.
+    EXPECT_EQ(48, scanner->GetBytesPerLine(5));
     POINT pt = {7, 9};
     scanner->SetOffset(pt);
     EXPECT_EQ(0, scanner->nXOffset);

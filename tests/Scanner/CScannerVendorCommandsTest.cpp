@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "CCmdError.h"
 #include "DebugLog.h"
@@ -71,33 +72,124 @@ TEST_F(VendorCommandsTest, AdjustDataRoundTrips)
     EXPECT_EQ(SimScanState::ADJUST_SIZE, SimScanOf(*device).adjust.size());
 }
 
-TEST_F(VendorCommandsTest, LightAdjustBlockRoundTrips)
+// The light adjust block's fields by offset, as its table gives them.
+struct WordField
 {
-    FillModes(*scanner);
-    CSetting other;
-    FillModes(other);
-    other.byGain[AFE_GROUP_GRAY][0] = 0xA5;
-    other.wLedGray[0][LED_RED] = 4321;
-    other.wLedRedDropOut[0][LED_RED] = 1; // drop-out words always come from the scanner object
-    scanner->WriteLightAdjustData(&other);
+    int offset;
+    WORD& (*field)(tagSETTING&);
+};
+struct ByteField
+{
+    int offset;
+    BYTE& (*field)(tagSETTING&);
+};
+const std::vector<WordField> kLightWords = {
+    {0, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_FRONT][LED_RED]; }},
+    {2, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_FRONT][LED_GREEN]; }},
+    {4, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_FRONT][LED_BLUE]; }},
+    {6, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_BACK][LED_RED]; }},
+    {8, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_BACK][LED_GREEN]; }},
+    {10, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_BACK][LED_BLUE]; }},
+    {56, [](tagSETTING& s) -> WORD& { return s.wLedRedEmphasis[SIDE_FRONT][LED_RED]; }},
+    {58, [](tagSETTING& s) -> WORD& { return s.wLedRedEmphasis[SIDE_FRONT][LED_GREEN]; }},
+    {60, [](tagSETTING& s) -> WORD& { return s.wLedRedEmphasis[SIDE_FRONT][LED_BLUE]; }},
+    {116, [](tagSETTING& s) -> WORD& { return s.wLedEmboss[SIDE_FRONT][LED_RED]; }},
+    {118, [](tagSETTING& s) -> WORD& { return s.wLedEmboss[SIDE_FRONT][LED_GREEN]; }},
+    {120, [](tagSETTING& s) -> WORD& { return s.wLedEmboss[SIDE_FRONT][LED_BLUE]; }},
+};
+// Written from the scanner object's own settings whatever block is given.
+const std::vector<WordField> kDropOutWords = {
+    {20, [](tagSETTING& s) -> WORD& { return s.wLedRedDropOut[SIDE_FRONT][LED_RED]; }},
+    {22, [](tagSETTING& s) -> WORD& { return s.wLedGreenDropOut[SIDE_FRONT][LED_GREEN]; }},
+    {24, [](tagSETTING& s) -> WORD& { return s.wLedBlueDropOut[SIDE_FRONT][LED_BLUE]; }},
+    {26, [](tagSETTING& s) -> WORD& { return s.wLedRedDropOut[SIDE_BACK][LED_RED]; }},
+    {28, [](tagSETTING& s) -> WORD& { return s.wLedGreenDropOut[SIDE_BACK][LED_GREEN]; }},
+    {30, [](tagSETTING& s) -> WORD& { return s.wLedBlueDropOut[SIDE_BACK][LED_BLUE]; }},
+};
+const std::vector<ByteField> kLightBytes = {
+    {12, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_GRAY][0]; }},
+    {14, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_GRAY][1]; }},
+    {16, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_GRAY][0]; }},
+    {18, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_GRAY][1]; }},
+    {32, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_RED][0]; }},
+    {36, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_GREEN][0]; }},
+    {40, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_BLUE][0]; }},
+    {44, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_RED][0]; }},
+    {48, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_GREEN][0]; }},
+    {52, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_BLUE][0]; }},
+    {68, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_RED_EMPHASIS][0]; }},
+    {72, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_RED_EMPHASIS][0]; }},
+    {128, [](tagSETTING& s) -> BYTE& { return s.byGain[AFE_GROUP_EMBOSS][0]; }},
+    {132, [](tagSETTING& s) -> BYTE& { return s.byOffset[AFE_GROUP_EMBOSS][0]; }},
+};
+// YG bytes: the low byte of each block's extra word.
+const std::vector<WordField> kYgWords = {
+    {144, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_FRONT][LED_EXTRA]; }},
+    {146, [](tagSETTING& s) -> WORD& { return s.wLedGray[SIDE_BACK][LED_EXTRA]; }},
+    {160, [](tagSETTING& s) -> WORD& { return s.wLedRedEmphasis[SIDE_FRONT][LED_EXTRA]; }},
+};
+// Written as 0, but read back into their fields.
+const std::vector<WordField> kZeroYgWords = {
+    {148, [](tagSETTING& s) -> WORD& { return s.wLedRedDropOut[SIDE_FRONT][LED_EXTRA]; }},
+    {150, [](tagSETTING& s) -> WORD& { return s.wLedGreenDropOut[SIDE_FRONT][LED_EXTRA]; }},
+    {152, [](tagSETTING& s) -> WORD& { return s.wLedBlueDropOut[SIDE_FRONT][LED_EXTRA]; }},
+    {166, [](tagSETTING& s) -> WORD& { return s.wLedEmboss[SIDE_FRONT][LED_EXTRA]; }},
+};
 
+TEST_F(VendorCommandsTest, LightAdjustBlockLayout)
+{
+    // Every field a value of its own; every byte the table does not name must stay 0.
+    CSetting given;
+    FillModes(given);
+    FillModes(*scanner);
+    std::vector<BYTE> expected(176, 0);
+    for (const WordField& f : kLightWords)
+    {
+        f.field(given) = WORD(0x1100 + f.offset);
+        expected[f.offset] = 0x11;
+        expected[f.offset + 1] = BYTE(f.offset);
+    }
+    for (const WordField& f : kDropOutWords)
+    {
+        f.field(given) = 0x0F0F;
+        f.field(*scanner) = WORD(0x2200 + f.offset);
+        expected[f.offset] = 0x22;
+        expected[f.offset + 1] = BYTE(f.offset);
+    }
+    for (const ByteField& f : kLightBytes)
+    {
+        f.field(given) = BYTE(0x80 + f.offset);
+        expected[f.offset] = BYTE(0x80 + f.offset);
+    }
+    for (const WordField& f : kYgWords)
+    {
+        f.field(given) = WORD(0x3300 + f.offset);
+        expected[f.offset] = BYTE(f.offset);
+    }
+    for (const WordField& f : kZeroYgWords)
+        f.field(given) = 0x4477;
+    scanner->WriteLightAdjustData(&given);
     const std::vector<BYTE>* stored = device->Store().FindBlob("light.block");
     ASSERT_NE(nullptr, stored);
-    ASSERT_EQ(176u, stored->size());
-    EXPECT_EQ(0xA5, (*stored)[12]);
-    EXPECT_EQ(4321, (*stored)[0] << 8 | (*stored)[1]);
-    EXPECT_EQ(scanner->wLedRedDropOut[0][LED_RED], (*stored)[20] << 8 | (*stored)[21]);
-    EXPECT_EQ(0, (*stored)[148]); // drop-out YG bytes are written as 0
-    EXPECT_EQ(0, (*stored)[166]);
+    EXPECT_EQ(Hex(*stored), Hex(expected));
 
+    // The read stores each byte of the table back into its field.
+    std::vector<BYTE>& block = device->Store().EditBlob("light.block", 176);
+    for (int i = 0; i < 176; i++)
+        block[i] = BYTE(i + 1);
     CSetting back;
+    for (const auto* list : {&kYgWords, &kZeroYgWords})
+        for (const WordField& f : *list)
+            f.field(back) = 0xAB00;
     scanner->ReadLightAdjustData(&back);
-    EXPECT_EQ(4321, back.wLedGray[0][LED_RED]);
-    EXPECT_EQ(other.wLedGray[1][LED_BLUE], back.wLedGray[1][LED_BLUE]);
-    EXPECT_EQ(other.wLedGray[1][LED_EXTRA] & 0xFF, back.wLedGray[1][LED_EXTRA]);
-    EXPECT_EQ(other.wLedEmboss[0][LED_GREEN], back.wLedEmboss[0][LED_GREEN]);
-    EXPECT_EQ(other.byOffset[AFE_GROUP_BLUE][0], back.byOffset[AFE_GROUP_BLUE][0]);
-    EXPECT_EQ(other.byGain[AFE_GROUP_EMBOSS][0], back.byGain[AFE_GROUP_EMBOSS][0]);
+    for (const auto* list : {&kLightWords, &kDropOutWords})
+        for (const WordField& f : *list)
+            EXPECT_EQ(f.field(back), (f.offset + 1) << 8 | (f.offset + 2)) << "word at " << f.offset;
+    for (const ByteField& f : kLightBytes)
+        EXPECT_EQ(f.field(back), f.offset + 1) << "byte at " << f.offset;
+    for (const auto* list : {&kYgWords, &kZeroYgWords})
+        for (const WordField& f : *list)
+            EXPECT_EQ(f.field(back), 0xAB00 | (f.offset + 1)) << "YG at " << f.offset << ", its high byte kept";
     // The read puts the Gray values in use.
     EXPECT_EQ(0, std::memcmp(back.byGain[0], back.byGain[AFE_GROUP_GRAY], 9));
     EXPECT_EQ(0, std::memcmp(back.byOffset[0], back.byOffset[AFE_GROUP_GRAY], 9));

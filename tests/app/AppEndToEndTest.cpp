@@ -1,6 +1,10 @@
 // The whole run through the application object: login, device loop, main dialog, counters and
 // the closing exchange, with the simulator as the scanner and the test driver as the user.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "AppFixture.h"
 #include "DebugLog.h"
@@ -195,5 +199,56 @@ TEST_F(AppTest, LoginSources)
             EXPECT_EQ(log.find("User ="), std::string::npos) << log;
         }
         SetProfileString("General", "Key", "");
+    }
+}
+
+TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
+{
+    InstallSimulator();
+    WriteKeyFile("TESTADMIN");
+    SetProfileInt("General", "WRITELOG", 1);
+    const std::string table = Scratch("codes");
+    const std::string good = [&] {
+        std::ifstream in(table);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    const struct
+    {
+        const char* name;
+        std::string path;
+        std::function<void()> spoil;
+        const char* says;
+    } cases[] = {
+        {"missing", Scratch("absent"), [] {}, "is missing."},
+        {"a folder", Scratch(""), [] {}, "cannot be read."},
+        {"damaged", table, [&] { std::ofstream(table, std::ios::trunc) << good.substr(0, good.size() / 2); },
+         "is damaged."},
+        {"writable by the group", table,
+         [&] {
+             std::ofstream(table, std::ios::trunc) << good;
+             std::filesystem::permissions(table, std::filesystem::perms::group_write,
+                                          std::filesystem::perm_options::add);
+         },
+         "can be changed by users other than its owner."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        setenv("SXH_ACCESS_CODES", c.path.c_str(), 1);
+        app = std::make_unique<CZeltoToolApp>();
+        const size_t boxes = driver.MessageBoxes().size();
+        const size_t opened = driver.OpenedDialogs().size();
+        EXPECT_FALSE(app->InitInstance());
+        EXPECT_EQ(app->m_nUserLevel, 0);
+        EXPECT_EQ(std::vector<UINT>(driver.OpenedDialogs().begin() + opened, driver.OpenedDialogs().end()),
+                  std::vector<UINT>{0}) << "the message box alone, no password dialog";
+        EXPECT_TRUE(device->Records().empty()) << "the scanner is not touched";
+        const std::string told = "The access-code file \"" + c.path + "\" " + c.says;
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(driver.MessageBoxes().back().text, told);
+        EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
     }
 }

@@ -23,15 +23,24 @@ const char kProfileRoot[] = "Software\\Morva Electronics Inc.\\Holmi-ServiceTool
 void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>& codes)
 {
     ASSERT_GE(sodium_init(), 0);
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    randombytes_buf(salt, sizeof salt);
+    char hex[2 * 32 + 1];
     std::ofstream out(path, std::ios::trunc);
-    for (const std::string& code : codes)
+    out << "argon2id t=" << crypto_pwhash_OPSLIMIT_MIN << " m=" << crypto_pwhash_MEMLIMIT_MIN / 1024
+        << " salt=" << sodium_bin2hex(hex, sizeof hex, salt, sizeof salt) << "\n";
+    for (size_t entry = 0; entry < codes.size(); entry++)
     {
-        char hash[crypto_pwhash_STRBYTES];
-        ASSERT_EQ(crypto_pwhash_str(hash, code.data(), code.size(), crypto_pwhash_OPSLIMIT_MIN,
-                                    crypto_pwhash_MEMLIMIT_MIN),
+        unsigned char key[32], verifier[32];
+        ASSERT_EQ(crypto_pwhash(key, sizeof key, codes[entry].data(), codes[entry].size(), salt,
+                                crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2ID13),
                   0);
-        out << hash << "\n";
+        const unsigned char number = static_cast<unsigned char>(entry + 1);
+        crypto_generichash(verifier, sizeof verifier, &number, 1, key, sizeof key);
+        out << sodium_bin2hex(hex, sizeof hex, verifier, sizeof verifier) << "\n";
     }
+    out.close();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 AppTest::AppTest()

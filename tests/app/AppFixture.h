@@ -17,7 +17,7 @@
 // The codes of the test table, in table order (levels 1, 1, 1, 5, 3, 4, 6).
 extern const char* const kTestCodes[7];
 
-// Writes a table of salted hashes of codes (at the fastest limits) to path.
+// Writes the access-code table of codes (at the fastest limits) to path, readable by its owner only.
 void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>& codes);
 
 class AppTest : public ::testing::Test

@@ -60,6 +60,14 @@ TEST_F(CountersTest, ShowsTheCountersAndWritesOnlyFieldsThatConvert)
         driver.Click(dlg, IDC_SET_ALL);
         EXPECT_EQ(Field(36), 12u);
         EXPECT_EQ(Field(68), 1200u);
+
+        // A write that fails is told, and the unit keeps its page.
+        const size_t boxes = driver.MessageBoxes().size();
+        device->FailNext(0x2A, 1, SimSense{2, 0x04, 0x00}, 0x8C);
+        driver.SetText(dlg, IDC_P02_JAM, "99");
+        driver.Click(dlg, IDC_SET_P02);
+        EXPECT_EQ(driver.MessageBoxes().size(), boxes + 1) << "the write error is shown";
+        EXPECT_EQ(Field(36), 12u);
     });
 }
 
@@ -93,7 +101,10 @@ TEST_F(CountersTest, AFailedReadIsShownAndNothingIsWrittenUntilAReadSucceeds)
         EXPECT_EQ(driver.MessageBoxes().size(), 1u);
         EXPECT_FALSE(driver.IsEnabled(dlg, IDC_SET_ALL));
         EXPECT_FALSE(driver.IsEnabled(dlg, IDC_SET_TOTAL));
+        // Even a "Set All" that reaches the dialog past its disabled button writes nothing.
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SET_ALL, BN_CLICKED), 0);
         EXPECT_EQ(Field(4), 800u) << "the zeros shown are never written";
+        EXPECT_EQ(Field(28), 50u);
         driver.Click(dlg, IDC_RESET_ROLLER);
         EXPECT_TRUE(driver.IsEnabled(dlg, IDC_SET_ALL));
         EXPECT_EQ(driver.GetText(dlg, IDC_TOTAL_EDIT), "800");

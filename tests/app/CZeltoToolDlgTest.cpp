@@ -1,5 +1,11 @@
 // The main panel by user level and scanner model, and the Windows 2000 hand-over of the run.
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramUtil.h"
+#include "SimScanState.h"
 
 #include "AppFixture.h"
 #include "CZeltoToolDlg.h"
@@ -75,17 +81,19 @@ TEST_F(MainDialogTest, VisibleButtonsByLevelAndModel)
         device = std::make_shared<SimDevice>();
         app->m_nUserLevel = r.level;
         Open(r.product, r.revision);
-        std::set<int> visible;
-        bool sensorEnabled = false;
+        std::set<int> visible, enabled;
         Run([&](CDialog& dlg) {
             visible = VisibleIds(dlg);
-            sensorEnabled = driver.IsEnabled(dlg, IDC_IMAGE_SENSOR);
+            for (int id : visible)
+                if (driver.IsEnabled(dlg, id))
+                    enabled.insert(id);
         });
         EXPECT_EQ(visible, r.visible);
-        if (r.visible.count(IDC_IMAGE_SENSOR))
-        {
-            EXPECT_EQ(sensorEnabled, r.level == 6);
-        }
+        // Every control shown is also enabled, but the image sensor box below level 6.
+        std::set<int> expectEnabled = r.visible;
+        if (r.level != 6)
+            expectEnabled.erase(IDC_IMAGE_SENSOR);
+        EXPECT_EQ(enabled, expectEnabled);
     }
     EXPECT_TRUE(driver.Failures().empty());
 }
@@ -196,8 +204,95 @@ TEST_F(AppTest, OtherSystemsNeverLoadTheDriver)
     SxhRemoveModuleForTest("DriverToFlintkey.dll");
 }
 
+TEST_F(AppTest, ShortDeviceNameGivesNoModelAndNoHandOver)
+{
+    // Over ASPI alone the opened name is too short for the model text: the run goes on without it.
+    const SxhModuleExport exports[] = {{"DriverToFlintkey3", SxhExportProc(&DriverToFlintkey3)}};
+    SxhRegisterModule("DriverToFlintkey.dll", exports, 1);
+    setenv("SXH_OS_VERSION", "5.0", 1);
+    SimInstallOptions aspiOnly;
+    aspiOnly.sti = false;
+    sim.emplace(device, aspiOnly);
+    WriteKeyFile("TESTSERVA");
+    // The scanner object keeps the names of earlier opens; the ASPI one matches by INQUIRY vendor.
+    ASSERT_TRUE(app->m_Scanner.OpenByName("ASPI\\MORVA"));
+    app->m_Scanner.CloseDevice();
+    g_driverCalls.clear();
+    g_driverAnswer = 0;
+    bool opened = false;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        opened = true;
+        driver.Click(dlg, IDC_CLOSE);
+    });
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(opened);
+    EXPECT_STREQ(app->m_Scanner.GetScannerDeviceName(), "MORVA");
+    EXPECT_TRUE(app->m_strModel.IsEmpty());
+    EXPECT_TRUE(g_driverCalls.empty());
+    SxhRemoveModuleForTest("DriverToFlintkey.dll");
+}
+
+TEST_F(AppTest, SharedLibrariesAreFoundInTheMakersFolders)
+{
+    namespace fs = std::filesystem;
+    const char kName[] = "SxhSharedTest.dll";
+    const std::string registryFolder = Scratch("registered");
+    const std::string programFiles = Scratch("Morva Electronics/Shared Files");
+    const std::string commonFiles = Scratch("Morva Electronics");
+    const struct
+    {
+        const char* name;
+        std::string folder;
+        bool registered;
+    } cases[] = {
+        {"the registry's folder", registryFolder, true},
+        {"Program Files", programFiles, false},
+        {"Common Files", commonFiles, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.folder);
+        fs::copy_file(SXH_SHARED_TEST_MODULE, c.folder + "/" + kName, fs::copy_options::overwrite_existing);
+        HKEY key = NULL;
+        DWORD disposition = 0;
+        if (c.registered)
+        {
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morva Electronics Inc.\\Shared Files", 0, NULL, 0,
+                                      KEY_WRITE, NULL, &key, &disposition),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, NULL, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.folder.c_str()),
+                           DWORD(c.folder.size() + 1));
+            RegCloseKey(key);
+        }
+        HMODULE h = CZeltoToolApp::LoadSharedLibrary(kName);
+        ASSERT_NE(h, nullptr);
+        auto answer = reinterpret_cast<int (*)()>(
+            reinterpret_cast<void (*)()>(GetProcAddress(h, "SxhSharedModuleAnswer")));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer(), 42);
+        FreeLibrary(h);
+        fs::remove(c.folder + "/" + kName);
+        SxhRegistryResetForTest();
+    }
+    EXPECT_EQ(CZeltoToolApp::LoadSharedLibrary(kName), nullptr) << "found nowhere";
+    // A name with a folder is that path alone.
+    fs::copy_file(SXH_SHARED_TEST_MODULE, Scratch(kName));
+    HMODULE h = CZeltoToolApp::LoadSharedLibrary(Scratch(kName).c_str());
+    EXPECT_NE(h, nullptr);
+    FreeLibrary(h);
+}
+
 TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
 {
+    // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
+    const std::string ini = (LPCSTR)GetProgramIniPath();
+    std::ofstream(ini, std::ios::trunc) << "[ZEDUZUR]\nFront.Red=101\nFront.Green=102\nFront.Blue=103\n"
+                                           "Back.Red=201\nBack.Green=202\n";
+    std::vector<BYTE>& adjust = SimScanOf(*device).adjust;
+    adjust.assign(SimScanState::ADJUST_SIZE, 0);
+    adjust[32] = 0x07;
+    adjust[33] = 0x77;
     app->m_nUserLevel = 4;
     Open("SX-H480", "1.20");
     device->ClearRecords();
@@ -211,10 +306,16 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
             return false;
         }, 5000);
     });
+    std::remove(ini.c_str());
     EXPECT_TRUE(cmosShown);
     EXPECT_TRUE(written);
     std::vector<std::string> ops = Opcodes();
     auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
     auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
     EXPECT_LT(read, write) << "the old values are read first";
+    const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
+    ASSERT_EQ(sent.size(), size_t(SimScanState::ADJUST_SIZE));
+    auto word = [&](int offset) { return sent[offset] << 8 | sent[offset + 1]; };
+    EXPECT_EQ((std::vector<int>{word(8), word(10), word(12), word(28), word(30), word(32)}),
+              (std::vector<int>{101, 102, 103, 201, 202, 0x0777}));
 }

@@ -17,6 +17,7 @@ const char kIni[] =
     "Single='x'\r\n"
     "Mismatched=\"x'\r\n"
     "Empty=\r\n"
+    "EmptyQuotes=\"\"\r\n"
     "Number=55zz\r\n"
     "Hex=0x1F\r\n"
     "Negative=-12\r\n"
@@ -64,6 +65,8 @@ TEST_F(ProfileTest, StringLookupsFollowTheWin32Rules)
         {"General", "Single", "d", "x"},
         {"General", "Mismatched", "d", "\"x'"},                // quotes that do not pair stay
         {"General", "Empty", "d", ""},                         // present but empty: not the default
+        {"General", "EmptyQuotes", "d", ""},                   // a pair of quotes and nothing inside
+        {"General", "  Name\t", "d", "Value with spaces"},      // blanks around the wanted key do not count
         {"General", "Missing", "default  ", "default"},        // the default's trailing blanks go
         {"General", "Missing", NULL, ""},
         {"General", "Later", "d", "d"},                        // only the first section of a name counts

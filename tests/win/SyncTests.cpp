@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -247,7 +250,25 @@ TEST(LockTest, MutexIsOwnedRecursivelyAndAbandonedWhenItsOwnerEnds)
 
     std::thread([&] { EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0)); }).join();
     EXPECT_EQ(WAIT_ABANDONED, WaitForSingleObject(mutex, 0));
+
+    // A waiter wakes at the release, long before its time-out.
+    std::atomic<bool> started{false};
+    DWORD result = WAIT_FAILED;
+    Clock::duration took{};
+    std::thread waiter([&] {
+        started = true;
+        const auto start = Clock::now();
+        result = WaitForSingleObject(mutex, 3000);
+        took = Clock::now() - start;
+        if (result == WAIT_OBJECT_0)
+            ReleaseMutex(mutex);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // into its wait
     EXPECT_TRUE(ReleaseMutex(mutex));
+    waiter.join();
+    EXPECT_EQ(WAIT_OBJECT_0, result);
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "woken by the release, not by its time-out";
     CloseHandle(mutex);
 }
 
@@ -268,6 +289,55 @@ TEST(LockTest, NamedMutexReportsAnExistingName)
     }).join();
     CloseHandle(second);
     CloseHandle(first);
+}
+
+TEST(LockTest, NamedMutexOfAnotherProcessIsTakenSoonAfterItsRelease)
+{
+    // Another process's release reaches a waiter here only through its polling.
+    const char name[] = "QOZ_MUTEX_SX-H480-Morva SX-H480 other process";
+    int held[2], release[2];
+    ASSERT_EQ(0, pipe(held));
+    ASSERT_EQ(0, pipe(release));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        HANDLE mine = CreateMutexA(NULL, TRUE, name);
+        char c = mine ? 'y' : 'n';
+        if (write(held[1], &c, 1) != 1 || read(release[0], &c, 1) != 1)
+            _exit(2);
+        ReleaseMutex(mine);
+        CloseHandle(mine);
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(1, read(held[0], &answer, 1));
+    ASSERT_EQ('y', answer);
+    HANDLE theirs = CreateMutexA(NULL, FALSE, name);
+    ASSERT_NE(nullptr, theirs);
+    EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(theirs, 10));
+
+    DWORD result = WAIT_FAILED;
+    Clock::duration took{};
+    std::thread waiter([&] {
+        const auto start = Clock::now();
+        result = WaitForSingleObject(theirs, 3000);
+        took = Clock::now() - start;
+        if (result == WAIT_OBJECT_0)
+            ReleaseMutex(theirs);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // into its wait
+    EXPECT_EQ(1, write(release[1], "r", 1));
+    waiter.join();
+    int status = -1;
+    EXPECT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(WAIT_OBJECT_0, result);
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the wait stopped looking";
+    CloseHandle(theirs);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        close(fd);
 }
 
 struct QueueLog

@@ -1,0 +1,23 @@
+// The program from start to its main dialog and out again, for timing from outside the process
+// (for example with /usr/bin/time -v): the simulated scanner, the key file beside this program,
+// the access-code file that SXH_ACCESS_CODES names, and a user who closes the main dialog at once.
+#include <cstdio>
+
+#include "CZeltoToolApp.h"
+#include "SxhTestDriver.h"
+#include "resource.h"
+
+int main()
+{
+    SxhTestDriver driver;
+    bool shown = false;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        shown = true;
+        driver.Click(dlg, IDC_CLOSE);
+    });
+    CZeltoToolApp app;
+    app.InitInstance();
+    if (!shown)
+        std::fprintf(stderr, "the main dialog did not open\n");
+    return shown ? 0 : 1;
+}
