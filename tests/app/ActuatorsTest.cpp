@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "CCmdErrorPtr.h"
 #include "CClutch.h"
 #include "CFan.h"
 #include "CFlapper.h"
@@ -216,5 +217,29 @@ TEST_F(ActuatorsTest, TwoThreadsSwitchingPartsKeepTheActuatorByteWhole)
             last = value;
         }
     }
+    EXPECT_EQ(UnitActuators(), 0);
+}
+
+TEST_F(ActuatorsTest, AnErrorThatEndsTheOwnerStillSwitchesThePartsOff)
+{
+    CCmdErrorPtr caught;
+    try
+    {
+        CClutch c;
+        CMainMotor m;
+        c.On();
+        m.On();
+        // The motor's stop fails too, while the first error is on its way out.
+        device->FailNext(0xFF, 1, kHardwareError, 0x50);
+        device->FailNext(0xFF, 1, kHardwareError, 0x52);
+        CByteArray status;
+        app->m_Scanner.ReadSensorStatus(status);
+    }
+    catch (CCmdError* e)
+    {
+        caught.Set(e);
+    }
+    EXPECT_TRUE(caught.IsSet()) << "the owner's error reaches its catcher";
+    EXPECT_EQ(Commands(), (Sent{"5F: 01", "50: 00 C8 01", "52: !", "50: 00 00 00 !", "5F: 00"}));
     EXPECT_EQ(UnitActuators(), 0);
 }

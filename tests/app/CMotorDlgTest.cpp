@@ -168,13 +168,19 @@ TEST_F(MotorDlgTest, RefusedCommandsShowNoMessageAndCloseStillSwitchesOff)
     EXPECT_TRUE(driver.MessageBoxes().empty());
 }
 
-TEST_F(MotorDlgTest, ClosingWithOnlySwitchesOnSendsNoMotorCommand)
+TEST_F(MotorDlgTest, ClosingByTheTitleBarWithOnlySwitchesOnSendsNoMotorCommand)
 {
-    Run([&](CDialog& dlg) {
+    driver.OnModal(IDD_MECHA, [this](CDialog& dlg) {
         driver.Click(dlg, IDC_MECHA_CLUTCH);
         driver.Click(dlg, IDC_MECHA_SHUTTER);
         Take();
+        driver.Close(dlg.m_hWnd);
     });
+    {
+        CMotorDlg dlg;
+        EXPECT_EQ(LocDoModal(dlg, IDD_MECHA), IDCANCEL);
+    }
+    EXPECT_TRUE(driver.Failures().empty());
     EXPECT_EQ(Take(), (Sent{"5F: 01", "5F: 00"}));
     ExpectAllOff();
 }
