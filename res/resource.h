@@ -125,3 +125,14 @@
 #define IDC_REPLACEMENT1_LABEL 1330
 #define IDC_REPLACEMENT2_LABEL 1331
 #define IDC_REPLACEMENT3_LABEL 1332
+
+// The mechanism test dialog (Mecha), and the main dialog's command that opens it.
+#define IDD_MECHA 147
+#define IDC_MECHA 1027
+#define IDC_MECHA_MAIN_MOTOR 1020
+#define IDC_MECHA_JOG_BAR 1107
+#define IDC_MECHA_JOG_STOP 1108
+#define IDC_MECHA_JOG_SPEED 1109
+#define IDC_MECHA_FLAPPER 1112
+#define IDC_MECHA_SHUTTER 1113
+#define IDC_MECHA_CLUTCH 1114

@@ -1,0 +1,3 @@
+#include "CSwitch.h"
+
+CSwitch::~CSwitch() = default;
