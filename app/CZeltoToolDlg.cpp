@@ -5,6 +5,7 @@
 #include "CAboutDlg.h"
 #include "CCmdError.h"
 #include "CCountersDlg.h"
+#include "CHardwareDlg.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
 #include "LocText.h"
@@ -42,6 +43,7 @@ ON_CBN_SELENDOK(IDC_IMAGE_SENSOR, &CZeltoToolDlg::OnCbnSelendokImageSensor)
 ON_BN_CLICKED(IDC_CLOSE, &CZeltoToolDlg::OnBnClickedClose)
 ON_BN_CLICKED(IDC_COUNTER, &CZeltoToolDlg::OnBnClickedCounter)
 ON_BN_CLICKED(IDC_ABOUT, &CZeltoToolDlg::OnBnClickedAbout)
+ON_BN_CLICKED(IDC_HARDWARE, &CZeltoToolDlg::OnBnClickedHardware)
 END_MESSAGE_MAP()
 
 CZeltoToolDlg::CZeltoToolDlg()
@@ -285,3 +287,9 @@ void CZeltoToolDlg::OnBnClickedCounter()
 }
 
 void CZeltoToolDlg::OnBnClickedAbout() { RunAboutBox(); }
+
+void CZeltoToolDlg::OnBnClickedHardware()
+{
+    CHardwareDlg dlg;
+    LocDoModal(dlg, IDD_HARDWARE);
+}

@@ -13,6 +13,9 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgConfig,
     &g_dlgPassword,
     &g_dlgCounters,
+    &g_dlgMemoryDump,
+    &g_dlgHardware,
+    &g_dlgDumpSave,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
