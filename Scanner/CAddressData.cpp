@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -137,7 +138,8 @@ int CAddressData::SetSRecord(const char* line, int length)
         m_address = address;
         m_checksumTerm = BYTE(~BYTE(BYTE(~checksum) - addressSum - count));
         m_digitCount = digits;
-        m_recordText = CString(line + 4 + addressDigits, digits);
+        // Exactly the digits: a NUL among them is a bad digit, not the end of the data.
+        m_recordText = CString(std::string_view(line + 4 + addressDigits, size_t(digits)));
         m_bytes.SetSize(0);
         if (m_decoded)
         {

@@ -191,7 +191,9 @@ TEST(SRecordLine, DataFaultsThrowWhenDecodedAndAtOnceWithDecodeNow)
     badDigit[11] = 'z';
     std::string oddDigits = good;
     oddDigits.insert(12, "A");
-    for (const std::string& line : {wrongChecksum, badDigit, oddDigits})
+    std::string nulDigit = good;
+    nulDigit[10] = '\0';
+    for (const std::string& line : {wrongChecksum, badDigit, oddDigits, nulDigit})
     {
         CAddressData lazy;
         EXPECT_EQ(lazy.SetSRecord(line.c_str(), int(line.size())), CAddressData::SREC_OK) << line;
