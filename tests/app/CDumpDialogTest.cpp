@@ -197,3 +197,31 @@ TEST_F(DumpTest, AFileThatCannotBeCreatedOrAnAddressThatDoesNotParseIsReported)
     EXPECT_EQ(driver.FileDialogs().size(), 1u) << "no picker for an address that does not parse";
 }
 } // namespace
+
+namespace
+{
+TEST_F(DumpTest, TheListingKeepsItsMarginsWhenTheDialogIsResized)
+{
+    Run([&](CDialog& dlg) {
+        CWnd* view = dlg.GetDlgItem(IDC_DUMP_VIEW);
+        CRect client0, view0;
+        dlg.GetClientRect(&client0);
+        view->GetWindowRect(&view0);
+        CRect frame;
+        dlg.GetWindowRect(&frame);
+        dlg.SetWindowPos(NULL, 0, 0, frame.Width() + 120, frame.Height() + 60, SWP_NOMOVE | SWP_NOZORDER);
+        CRect client1, view1;
+        EXPECT_TRUE(driver.PumpUntil(
+            [&] {
+                dlg.GetClientRect(&client1);
+                view->GetWindowRect(&view1);
+                return view1.Width() - view0.Width() == client1.Width() - client0.Width() &&
+                       client1.Width() != client0.Width();
+            },
+            2000));
+        EXPECT_EQ(view1.Height() - view0.Height(), client1.Height() - client0.Height());
+        EXPECT_EQ(view1.left - view0.left, 0) << "the top-left corner stays";
+        driver.Click(dlg, IDC_DUMP_CLOSE);
+    });
+}
+} // namespace
