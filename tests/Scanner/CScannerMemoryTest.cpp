@@ -1,7 +1,9 @@
 // Memory and flash commands against the simulated unit: big-endian peeks and pokes, flash
 // written in pieces and read back after an erase, the unit's refusal outside the flash mode,
 // the progress texts, and the flash map against the unit's own.
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "CCmdError.h"
 #include "CHolmiFlash.h"
 #include "CMessageString.h"
+#include "DebugLog.h"
 #include "ScannerFixture.h"
 #include "SimFlash.h"
 #include "SimMemory.h"
@@ -96,8 +99,16 @@ TEST_F(MemoryCommandsTest, FlashIsWrittenInPiecesAndReadBackAfterAnErase)
     CAddressData block(start, bytes.data(), int(bytes.size()));
     scanner->ChangeBootMode();
     device->ClearRecords();
+    const std::string log = ::testing::TempDir() + "flash-progress.log";
+    SetLogFile(log.c_str());
 
     scanner->EraseAndWriteFlash(block);
+    SetLogFile("");
+    std::stringstream logged;
+    logged << std::ifstream(log).rdbuf();
+    std::remove(log.c_str());
+    EXPECT_NE(logged.str().find("Write Flash :addres 0x100f8800 , write 2048/2500[byte]\r\n"), std::string::npos)
+        << logged.str();
     const std::vector<SimRecord> sent = Records();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(Hex(sent[0].cdb), "2C 00 10 0F 80 00 00 00 00 00");

@@ -107,7 +107,9 @@ TEST_F(DumpTest, ListsTheBlockInAFixedPitchFontForEveryAddressForm)
         for (const char* bad : {"0x", "30018DE8 ", "", "h", "30018DE8hh", "-8000"})
         {
             EXPECT_EQ(load("30018DE8"), listing);
+            const size_t reads = ReadLengths().size();
             EXPECT_EQ(load(bad), "") << bad;
+            EXPECT_EQ(ReadLengths().size(), reads) << bad << " sends nothing";
         }
         driver.Click(dlg, IDC_DUMP_CLOSE);
     });
@@ -118,6 +120,8 @@ TEST_F(DumpTest, ListsTheBlockInAFixedPitchFontForEveryAddressForm)
 TEST_F(DumpTest, ProfileSizesThatNoReadCanCarryAreClamped)
 {
     app->WriteProfileString("DumpDialog", "Start Address", "30018DE8");
+    Run([&](CDialog& dlg) { driver.Click(dlg, IDC_DUMP_CLOSE); });
+    EXPECT_EQ(ReadLengths(), (std::vector<DWORD>{256})) << "the default size";
     for (DWORD size : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu})
     {
         app->WriteProfileInt("DumpDialog", "Dump Memory Size", size);

@@ -3,6 +3,7 @@
 // remembered addresses.
 #include "AppFixture.h"
 #include "CHardwareDlg.h"
+#include "CZeltoToolDlg.h"
 #include "LocDialog.h"
 #include "SimMemory.h"
 #include "resource.h"
@@ -53,7 +54,6 @@ protected:
         return n;
     }
 
-private:
     std::function<void(CDialog&)> m_step;
 };
 
@@ -166,5 +166,19 @@ TEST_F(HardwareTest, MemoryOpensTheDump)
         driver.Click(dlg, IDCANCEL);
     });
     EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_HARDWARE, IDD_MEMORY_DUMP}));
+}
+
+TEST_F(HardwareTest, TheMainDialogsButtonRunsIt)
+{
+    app->m_nUserLevel = 5;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& main) {
+        driver.Click(main, IDC_HARDWARE);
+        driver.Click(main, IDC_CLOSE);
+    });
+    m_step = [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); };
+    CZeltoToolDlg main;
+    LocDoModal(main, IDD_ZELTOTOOL_DIALOG);
+    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{IDD_ZELTOTOOL_DIALOG, IDD_HARDWARE}));
+    EXPECT_TRUE(driver.Failures().empty());
 }
 } // namespace
