@@ -102,6 +102,11 @@ TEST_F(DumpTest, ListsTheBlockInAFixedPitchFontForEveryAddressForm)
             EXPECT_EQ(load("0x"), "");
             EXPECT_EQ(load(same), listing) << same;
         }
+        EXPECT_EQ(load("0x"), "");
+        driver.SetText(dlg, IDC_DUMP_ADDRESS, "30018DE8");
+        driver.PressKey(driver.Item(dlg, IDC_DUMP_ADDRESS), VK_RETURN);
+        EXPECT_EQ(driver.GetText(dlg, IDC_DUMP_VIEW), listing) << "Enter loads";
+        EXPECT_TRUE(::IsWindowVisible(dlg.m_hWnd)) << "and leaves the dialog open";
         device->FailNext(0x3B, 1, SimSense{2, 0x04, 0x00});
         EXPECT_EQ(load("30018DF8"), listing) << "a command error keeps the listing";
         for (const char* bad : {"0x", "30018DE8 ", "", "h", "30018DE8hh", "-8000"})
