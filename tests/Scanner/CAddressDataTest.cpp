@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, ToolFileTest,
     ::testing::Values(
         ToolCase{"ObjcopyS1", 0x0100, 3000, "objcopy -I binary -O srec --change-addresses 0x100 %s %s"},
-        ToolCase{"ObjcopyS2", 0x20000, 5000, "objcopy -I binary -O srec --change-addresses 0x20000 %s %s"},
+        ToolCase{"ObjcopyS2", 0x20000, 40000, "objcopy -I binary -O srec --change-addresses 0x20000 %s %s"},
         ToolCase{"ObjcopyForcedS3", 0x1000C000, 4097,
                  "objcopy -I binary -O srec --srec-forceS3 --srec-len 64 --change-addresses 0x1000C000 %s %s"},
         ToolCase{"ObjcopyS3HighAddress", 0x60000000, 2048,
@@ -221,9 +221,13 @@ TEST(SRecordLine, ALineIsNeverReadPastItsLength)
         CAddressData r(TRUE);
         const int result = r.SetSRecord(exact.data(), int(n));
         if (n < 14)
+        {
             EXPECT_EQ(result, n < 2 ? 0 : CAddressData::SREC_MALFORMED) << n;
+        }
         if (n == good.size())
+        {
             EXPECT_EQ(result, CAddressData::SREC_OK);
+        }
     }
 }
 
@@ -249,6 +253,11 @@ TEST_F(SRecordFileTest, HeaderThreeDataRecordsAndEndGiveFiveRecords)
     const std::map<DWORD, BYTE> image = Image(list);
     ASSERT_EQ(image.size(), 6u);
     EXPECT_EQ(image.at(0x10000005), 6);
+
+    CAddressDataList last;
+    const std::string unterminated = Write(Record('1', 0x10, {7, 8}) + "\r\n" + Record('1', 0x12, {9}));
+    EXPECT_EQ(last.LoadFile(unterminated.c_str()), 3) << "a last line without a line end counts";
+    EXPECT_EQ(last.GetCount(), 2);
 }
 
 TEST_F(SRecordFileTest, AMalformedDataRecordFailsTheLoadAndAddsNothing)
