@@ -10,6 +10,7 @@
 namespace
 {
 std::atomic<SimDevice::RestartHook> g_restartHook{nullptr};
+std::atomic<SimDevice::CommandFilter> g_commandFilter{nullptr};
 
 // A flash load writes a thousand pieces; saving the whole state after each would be quadratic.
 constexpr ULONGLONG kSaveIntervalMs = 500;
@@ -64,6 +65,10 @@ SimResult SimDevice::Execute(const BYTE* cdb, int cdbLength, SimDir dir, BYTE* d
             rec.sense = check.sense;
             result.status = SimStatus::Check;
         }
+        catch (const SimGone&)
+        {
+            result.status = SimStatus::Absent;
+        }
         result.moved = cmd.Moved();
     }
     rec.status = result.status;
@@ -80,6 +85,8 @@ void SimDevice::Dispatch(SimCommand& cmd)
     const bool requestSense = cmd.Opcode() == 0x03;
     if (m_options.strictSense && !requestSense)
         m_pending.reset();
+    if (CommandFilter filter = g_commandFilter.load())
+        filter(cmd);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
     {
         if (it->opcode != cmd.Opcode() || (it->byte2 >= 0 && it->byte2 != cmd.Cdb(2)))
@@ -139,7 +146,15 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
     }
 }
 
-void SimDevice::SetRestartHook(RestartHook hook) { g_restartHook = hook; }
+void SimDevice::SetRestartHook(RestartHook hook)
+{
+    g_restartHook = hook;
+}
+
+void SimDevice::SetCommandFilter(CommandFilter filter)
+{
+    g_commandFilter = filter;
+}
 
 void SimDevice::ReturnToBus()
 {

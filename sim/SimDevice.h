@@ -33,6 +33,11 @@ struct SimResult
     DWORD moved = 0;
 };
 
+// Thrown by a command filter: the command gets no answer (the unit has just left the bus).
+struct SimGone
+{
+};
+
 struct SimRecord
 {
     std::vector<BYTE> cdb;
@@ -98,6 +103,10 @@ public:
     // Run under the device lock each time a unit leaves the bus (a restart of its firmware).
     using RestartHook = void (*)(SimDevice&);
     static void SetRestartHook(RestartHook hook);
+    // Sees every command that reaches a unit on the bus, before its handler, under the device
+    // lock; it may answer CHECK CONDITION (SimCheck) or no answer at all (SimGone).
+    using CommandFilter = void (*)(SimCommand&);
+    static void SetCommandFilter(CommandFilter filter);
 
     // Handlers and tests lock the device around their use of the state.
     std::recursive_mutex& Mutex() const { return m_lock; }

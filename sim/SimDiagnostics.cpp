@@ -34,7 +34,8 @@ void SimReadDfdWaveform(SimCommand& cmd)
     {
         std::vector<BYTE> w(1024);
         for (size_t i = 0; i < w.size(); ++i)
-            w[i] = BYTE(std::lround(128 + 100 * std::exp(-double(i) / 300) * std::sin(double(i) * 2 * M_PI / 32)));
+            w[i] = BYTE(
+                std::lround(128 + 100 * std::exp(-double(i) / 300) * std::sin(double(i) * 2 * M_PI / 32)));
         return w;
     }();
     cmd.Return(wave.data(), DWORD(wave.size()));

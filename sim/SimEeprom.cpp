@@ -23,14 +23,17 @@ struct EepromState
         Read,
         Data // WRITE / WRAL data bits
     } phase = Phase::Idle;
-    int bits = 0;       // bits shifted in this phase
-    DWORD shift = 0;    // opcode << 8 | address, or the data word
-    int address = 0;    // word being read or written
+    int bits = 0;    // bits shifted in this phase
+    DWORD shift = 0; // opcode << 8 | address, or the data word
+    int address = 0; // word being read or written
     WORD outWord = 0;
     bool writeEnabled = false;
 };
 
-EepromState& StateOf(SimDevice& device) { return device.Component<EepromState>(); }
+EepromState& StateOf(SimDevice& device)
+{
+    return device.Component<EepromState>();
+}
 
 std::vector<BYTE>& Words(SimDevice& device)
 {
@@ -60,7 +63,9 @@ void CommandComplete(SimDevice& device, EepromState& s)
     s.bits = 0;
     switch (opcode)
     {
-    case 2: StartRead(device, s, address); return;
+    case 2:
+        StartRead(device, s, address);
+        return;
     case 1:
         s.address = address & (kSimEepromWords - 1);
         s.phase = EepromState::Phase::Data;
@@ -73,8 +78,12 @@ void CommandComplete(SimDevice& device, EepromState& s)
     default:
         switch (address >> 6)
         {
-        case 3: s.writeEnabled = true; break;
-        case 0: s.writeEnabled = false; break;
+        case 3:
+            s.writeEnabled = true;
+            break;
+        case 0:
+            s.writeEnabled = false;
+            break;
         case 2:
             if (s.writeEnabled)
                 for (int i = 0; i < kSimEepromWords; ++i)
@@ -95,7 +104,8 @@ void RisingEdge(SimDevice& device, EepromState& s, bool di)
 {
     switch (s.phase)
     {
-    case EepromState::Phase::Idle: break;
+    case EepromState::Phase::Idle:
+        break;
     case EepromState::Phase::Start:
         if (di)
         {

@@ -5,6 +5,7 @@
 #include "SimBytes.h"
 #include "SimDevice.h"
 #include "SimFlash.h"
+#include "SimRegistry.h"
 
 namespace
 {
@@ -53,4 +54,15 @@ bool SimFirmwareImageValid(const std::vector<BYTE>& block)
 bool SimFirmwareValid(SimDevice& device)
 {
     return SimFirmwareImageValid(SimFlashBlockBytes(device, kSimSpecialBlock));
+}
+
+void SimCheckChangedBoot(SimCommand& cmd)
+{
+    SimDevice& dev = cmd.Device();
+    if (!SimFlashOf(dev).strictChangeBoot || !dev.Store().GetInt("boot.changed") ||
+        dev.Options().tolerantBoot)
+        return;
+    const SimEntry entry = SimRegistry::Global().Find(cmd);
+    if (entry.handler && !(entry.flags & SIM_IN_BOOT))
+        SimCommand::Fail(5, 0x2000);
 }

@@ -22,3 +22,7 @@ std::vector<BYTE> SimMakeFirmwareImage(const std::string& version = "1.20");
 bool SimFirmwareImageValid(const std::vector<BYTE>& block);
 // Whether the unit's special block holds a valid image now.
 bool SimFirmwareValid(SimDevice& device);
+
+class SimCommand;
+// With SimFlashState::strictChangeBoot, refuses what the boot program does not serve after FF 66.
+void SimCheckChangedBoot(SimCommand& cmd);

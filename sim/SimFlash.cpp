@@ -31,7 +31,10 @@ std::vector<SimFlashBlock> MakeMap()
     return map;
 }
 
-std::string BlobName(int index) { return "flash." + std::to_string(index); }
+std::string BlobName(int index)
+{
+    return "flash." + std::to_string(index);
+}
 
 // The block's cells in the store, made from the factory contents on first change.
 std::vector<BYTE>& EditBlock(SimDevice& device, int index)
@@ -129,7 +132,10 @@ int SimFlashBlockAt(DWORD address)
     return -1;
 }
 
-SimFlashState& SimFlashOf(SimDevice& device) { return device.Component<SimFlashState>(); }
+SimFlashState& SimFlashOf(SimDevice& device)
+{
+    return device.Component<SimFlashState>();
+}
 
 std::vector<BYTE> SimFlashBlockBytes(SimDevice& device, int index)
 {

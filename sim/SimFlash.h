@@ -34,6 +34,10 @@ int SimFlashBlockAt(DWORD address);
 struct SimFlashState
 {
     bool refuseInNormalMode = true;
+    // After FF 66 the unit runs the boot program in place: only the boot program's commands are
+    // answered (5/2000 for the rest) until the next restart. Off by default: the firmware's side
+    // is unknown and the tool sends normal commands after FF 66 without a reselect.
+    bool strictChangeBoot = false;
     // Faults: erase answers GOOD but changes nothing; reads answer the cells as they were when
     // the fault was set (by block index).
     bool eraseIgnored = false;

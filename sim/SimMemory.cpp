@@ -130,9 +130,15 @@ const SimRegistrar s_memoryRead(SimTable::Opcode, 0x3B, &MemoryRead, SIM_IN_BOOT
 const SimRegistrar s_memoryWrite(SimTable::Opcode, 0x3C, &MemoryWrite, SIM_IN_BOOT);
 } // namespace
 
-SimMemoryRegistrar::SimMemoryRegistrar(const SimMemoryRegion& region) { Regions().push_back(region); }
+SimMemoryRegistrar::SimMemoryRegistrar(const SimMemoryRegion& region)
+{
+    Regions().push_back(region);
+}
 
-SimMemoryState& SimMemoryOf(SimDevice& device) { return device.Component<SimMemoryState>(); }
+SimMemoryState& SimMemoryOf(SimDevice& device)
+{
+    return device.Component<SimMemoryState>();
+}
 
 bool SimMemoryRead(SimDevice& device, DWORD address, BYTE* out, DWORD n)
 {

@@ -87,7 +87,10 @@ const SimRegistrar s_readB0(SimTable::Read, 0xB0, &ReadArea);
 const SimRegistrar s_writeB0(SimTable::Write, 0xB0, &WriteArea);
 } // namespace
 
-std::vector<BYTE> SimDeviceBlock(SimDevice& device) { return Blob(device, kDeviceBlob, kSimDeviceBlockSize); }
+std::vector<BYTE> SimDeviceBlock(SimDevice& device)
+{
+    return Blob(device, kDeviceBlob, kSimDeviceBlockSize);
+}
 
 std::vector<BYTE> SimWirelessBlock(SimDevice& device)
 {

@@ -21,12 +21,16 @@ std::vector<BYTE> Pack(const std::vector<SimVersionEntry>& list, size_t nameSize
     {
         BYTE* e = out.data() + i * entrySize;
         std::memcpy(e, list[i].name.data(), std::min(list[i].name.size(), nameSize));
-        std::memcpy(e + nameSize, list[i].version.data(), std::min(list[i].version.size(), entrySize - nameSize));
+        std::memcpy(e + nameSize, list[i].version.data(),
+                    std::min(list[i].version.size(), entrySize - nameSize));
     }
     return out;
 }
 
-std::string Field(const BYTE* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)); }
+std::string Field(const BYTE* p, size_t n)
+{
+    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
+}
 
 std::vector<SimVersionEntry> Unpack(const std::vector<BYTE>& packed, size_t nameSize, size_t entrySize)
 {
@@ -40,8 +44,9 @@ std::vector<BYTE> PackedDevice(SimDevice& device)
 {
     if (const std::vector<BYTE>* blob = device.Store().FindBlob(kDeviceBlob))
         return *blob;
-    return Pack({{"MAIN", device.Identity().revision}, {"BOOT", device.Identity().bootRevision}, {"DFD SUB", "1.00"}},
-                kDeviceName, kDeviceEntry);
+    return Pack(
+        {{"MAIN", device.Identity().revision}, {"BOOT", device.Identity().bootRevision}, {"DFD SUB", "1.00"}},
+        kDeviceName, kDeviceEntry);
 }
 
 std::vector<BYTE> PackedModule(SimDevice& device)

@@ -68,14 +68,17 @@ void WriteModule(SimCommand& cmd)
     const BYTE* data = cmd.Out();
     switch (cmd.Cdb(5))
     {
-    case kPattern: w.ledPattern.assign(data, data + 8); break;
+    case kPattern:
+        w.ledPattern.assign(data, data + 8);
+        break;
     case kTrigger:
         if (data[0] != 1 && data[1] != 1)
             SimCommand::Fail(5, 0x2600);
         w.powerMeasured = true;
         w.powerTriggers++;
         break;
-    default: SimCommand::Fail(5, 0x2400);
+    default:
+        SimCommand::Fail(5, 0x2400);
     }
 }
 
@@ -83,7 +86,10 @@ const SimRegistrar s_readModule(SimTable::Vendor, 0xA0, &ReadModule);
 const SimRegistrar s_writeModule(SimTable::Vendor, 0xA1, &WriteModule);
 } // namespace
 
-SimWirelessState& SimWirelessOf(SimDevice& device) { return device.Component<SimWirelessState>(); }
+SimWirelessState& SimWirelessOf(SimDevice& device)
+{
+    return device.Component<SimWirelessState>();
+}
 
 void SimSetWirelessPower(SimDevice& device, DWORD a, DWORD b)
 {

@@ -128,6 +128,25 @@ TEST(SimBoot, BootProgramAcceptsExactlyItsCommands)
     }
 }
 
+TEST(SimBoot, ChangeInPlaceKeepsNormalCommandsUnlessStrict)
+{
+    for (bool strict : {false, true})
+    {
+        ClockedDevice unit;
+        SimDevice& dev = *unit.dev;
+        SimFlashOf(dev).strictChangeBoot = strict;
+        ASSERT_EQ(Outcome(SendNone(dev, Vendor(0x66, 0, 0))), 0u);
+        EXPECT_TRUE(dev.IsPresent()) << "FF 66 stays on the bus";
+        EXPECT_EQ(Outcome(SendNone(dev, Cdb10(0x2C, 0x10010000, 0))), 0u) << "flash unlocked";
+        std::vector<BYTE> page(128);
+        EXPECT_EQ(Outcome(SendIn(dev, ReadCdb(0x8C, 0, 128), page)), strict ? 0x52000u : 0u);
+        ASSERT_EQ(Outcome(SendNone(dev, Vendor(0xC7, 0, 0))), 0u);
+        ASSERT_TRUE(unit.ComeBack(SimStatusOf(dev).restartAbsentMs));
+        EXPECT_EQ(Outcome(SendIn(dev, ReadCdb(0x8C, 0, 128), page)), 0u) << "the restart ends it";
+        EXPECT_EQ(Outcome(SendNone(dev, Cdb10(0x2C, 0x10010000, 0))), 0x52C00u) << "flash locked again";
+    }
+}
+
 class SimBootScanner : public ScannerTest
 {
 };

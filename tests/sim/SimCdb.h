@@ -71,7 +71,10 @@ inline SimAnswer SendOut(SimDevice& dev, const std::vector<BYTE>& cdb, std::vect
     return Send(dev, cdb, SimDir::Out, data.data(), DWORD(data.size()));
 }
 
-inline SimAnswer SendNone(SimDevice& dev, const std::vector<BYTE>& cdb) { return Send(dev, cdb, SimDir::None); }
+inline SimAnswer SendNone(SimDevice& dev, const std::vector<BYTE>& cdb)
+{
+    return Send(dev, cdb, SimDir::None);
+}
 
 constexpr DWORD kOutcomeAbsent = 0xFFFFFFFF;
 constexpr DWORD kOutcomeBusy = 0xFFFFFFFE;
@@ -81,9 +84,13 @@ inline DWORD Outcome(const SimAnswer& a)
 {
     switch (a.status)
     {
-    case SimStatus::Good: return 0;
-    case SimStatus::Check: return DWORD(a.key) << 16 | a.ascAscq;
-    case SimStatus::Absent: return kOutcomeAbsent;
-    default: return kOutcomeBusy;
+    case SimStatus::Good:
+        return 0;
+    case SimStatus::Check:
+        return DWORD(a.key) << 16 | a.ascAscq;
+    case SimStatus::Absent:
+        return kOutcomeAbsent;
+    default:
+        return kOutcomeBusy;
     }
 }

@@ -14,7 +14,10 @@ namespace
 constexpr DWORD kBlock1 = 0x10000000;
 constexpr DWORD kBlock2 = 0x10010000;
 
-SimAnswer Erase(SimDevice& dev, DWORD address) { return SendNone(dev, Cdb10(0x2C, address, 0)); }
+SimAnswer Erase(SimDevice& dev, DWORD address)
+{
+    return SendNone(dev, Cdb10(0x2C, address, 0));
+}
 SimAnswer Program(SimDevice& dev, DWORD address, std::vector<BYTE> data)
 {
     return SendOut(dev, Cdb10(0x2D, address, DWORD(data.size())), data);

@@ -32,10 +32,8 @@ TEST(SimMemory, ValuesAreBigEndianAtOddAddresses)
         DWORD value;
     };
     const Case cases[] = {
-        {kSimEraseRamBase + 1, 2, 0x1234},
-        {kSimEraseRamBase + 3, 4, 0xA1B2C3D4},
-        {kSimEraseRamBase + 255, 1, 0x7E},
-        {kSimPortBRegister, 2, 0xBEEF},
+        {kSimEraseRamBase + 1, 2, 0x1234}, {kSimEraseRamBase + 3, 4, 0xA1B2C3D4},
+        {kSimEraseRamBase + 255, 1, 0x7E}, {kSimPortBRegister, 2, 0xBEEF},
         {kSimBypassRegister + 1, 1, 0x01},
     };
     for (const Case& c : cases)

@@ -22,8 +22,9 @@ protected:
             scanner->ReadVendorData(0xCF, i, e, 24);
             if (std::all_of(e, e + 24, [](BYTE b) { return b == 0; }))
                 break;
-            list.emplace_back(std::string(reinterpret_cast<char*>(e), strnlen(reinterpret_cast<char*>(e), 16)),
-                              std::string(reinterpret_cast<char*>(e + 16), strnlen(reinterpret_cast<char*>(e + 16), 8)));
+            list.emplace_back(
+                std::string(reinterpret_cast<char*>(e), strnlen(reinterpret_cast<char*>(e), 16)),
+                std::string(reinterpret_cast<char*>(e + 16), strnlen(reinterpret_cast<char*>(e + 16), 8)));
         }
         return list;
     }
@@ -39,7 +40,8 @@ TEST_F(SimVersionsTest, DeviceListCarriesTheUnitsIdentityAndEndsWithZeros)
     SimSetDeviceVersions(*device, {{"SIXTEEN-CHARNAME", "12345678"}});
     BYTE e[24] = {};
     scanner->ReadVendorData(0xCF, 0, e, 24);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(e), 24), "SIXTEEN-CHARNAME12345678") << "no NUL in full fields";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(e), 24), "SIXTEEN-CHARNAME12345678")
+        << "no NUL in full fields";
 
     std::vector<SimVersionEntry> many(120, {"DEV", "0.01"});
     SimSetDeviceVersions(*device, many);
