@@ -15,6 +15,7 @@
 #include "CStdioFile.h"
 #include "CString.h"
 
+class CAddressData;
 class CCmdError;
 class CMessageAny;
 class CServiceData;
@@ -110,6 +111,27 @@ public:
 
     void CreateFlashMap();
     CFlashMap* GetFlashMap() const { return m_flashMap.Get(); }
+
+    // Scanner memory (3B reads, 3C writes; multi-byte values big-endian) and flash (2C erases the
+    // block that starts at the address, 2D writes and 2E reads in pieces of at most 1024 bytes).
+    void ReadBuffer(DWORD address, CMsgBuffer& buf);
+    void WriteBuffer(DWORD address, CMsgBuffer& buf);
+    BYTE ReadBufferByte(DWORD address);
+    WORD ReadBufferWord(DWORD address);
+    DWORD ReadBufferDword(DWORD address);
+    void WriteBufferByte(DWORD address, BYTE value);
+    void WriteBufferWord(DWORD address, WORD value);
+    void WriteBufferDword(DWORD address, DWORD value);
+    void EraseFlashBlock(DWORD address);
+    void EraseFlashBlock(CAddressData& block);
+    void WriteMemory(DWORD address, const CMsgBuffer& data);
+    // Both post a progress text after each piece.
+    void WriteFlash(CAddressData& block);
+    void ReadFlash(CAddressData& block);
+    void EraseAndWriteFlash(CAddressData& block);
+
+    // Posts a status text (code 56) on the status list and logs it.
+    void SetStatusText(const char* text);
 
     // Model tests of the application's scanner object.
     static BOOL IsModelH480();

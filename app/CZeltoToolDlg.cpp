@@ -5,6 +5,7 @@
 #include "CAboutDlg.h"
 #include "CCmdError.h"
 #include "CCountersDlg.h"
+#include "CHardwareDlg.h"
 #include "CMotorDlg.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
@@ -44,6 +45,7 @@ ON_BN_CLICKED(IDC_CLOSE, &CZeltoToolDlg::OnBnClickedClose)
 ON_BN_CLICKED(IDC_COUNTER, &CZeltoToolDlg::OnBnClickedCounter)
 ON_BN_CLICKED(IDC_ABOUT, &CZeltoToolDlg::OnBnClickedAbout)
 ON_BN_CLICKED(IDC_MECHA, &CZeltoToolDlg::OnBnClickedMecha)
+ON_BN_CLICKED(IDC_HARDWARE, &CZeltoToolDlg::OnBnClickedHardware)
 END_MESSAGE_MAP()
 
 CZeltoToolDlg::CZeltoToolDlg()
@@ -292,4 +294,10 @@ void CZeltoToolDlg::OnBnClickedMecha()
 {
     CMotorDlg dlg;
     LocDoModal(dlg, IDD_MECHA);
+}
+
+void CZeltoToolDlg::OnBnClickedHardware()
+{
+    CHardwareDlg dlg;
+    LocDoModal(dlg, IDD_HARDWARE);
 }

@@ -45,6 +45,7 @@ protected:
     afx_msg void OnBnClickedCounter();
     afx_msg void OnBnClickedAbout();
     afx_msg void OnBnClickedMecha();
+    afx_msg void OnBnClickedHardware();
 
     HACCEL m_hAccel;
     CBrush m_Brush;

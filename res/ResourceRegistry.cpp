@@ -14,6 +14,9 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgPassword,
     &g_dlgCounters,
     &g_dlgMecha,
+    &g_dlgMemoryDump,
+    &g_dlgHardware,
+    &g_dlgDumpSave,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -21,3 +21,6 @@ extern const SXH_ICONRES g_icoMainFrame;
 extern const SXH_BITMAPRES g_bmpImageSensor;
 extern const SXH_ACCELRES g_accMain;
 extern const SXH_DLGTEMPLATE g_dlgMecha;
+extern const SXH_DLGTEMPLATE g_dlgMemoryDump;
+extern const SXH_DLGTEMPLATE g_dlgHardware;
+extern const SXH_DLGTEMPLATE g_dlgDumpSave;
