@@ -1,6 +1,7 @@
 #include "SimDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "SimClock.h"
@@ -8,6 +9,8 @@
 
 namespace
 {
+std::atomic<SimDevice::RestartHook> g_restartHook{nullptr};
+
 // A flash load writes a thousand pieces; saving the whole state after each would be quadratic.
 constexpr ULONGLONG kSaveIntervalMs = 500;
 
@@ -117,6 +120,8 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
         m_present = false;
         m_pending.reset();
         m_returnAt = backAfterMs == INFINITE ? 0 : Now() + backAfterMs;
+        if (RestartHook hook = g_restartHook.load())
+            hook(*this);
         SaveIfDue(true);
     }
     if (was)
@@ -128,6 +133,8 @@ void SimDevice::LeaveBus(DWORD backAfterMs)
         m_watcher = std::thread(&SimDevice::Watch, this);
     }
 }
+
+void SimDevice::SetRestartHook(RestartHook hook) { g_restartHook = hook; }
 
 void SimDevice::ReturnToBus()
 {

@@ -93,6 +93,9 @@ public:
 
     bool InBootMode() const;
     void SetBootMode(bool boot);
+    // Run under the device lock each time a unit leaves the bus (a restart of its firmware).
+    using RestartHook = void (*)(SimDevice&);
+    static void SetRestartHook(RestartHook hook);
 
     // Handlers and tests lock the device around their use of the state.
     std::recursive_mutex& Mutex() const { return m_lock; }

@@ -6,6 +6,7 @@
 
 #include "SimBytes.h"
 #include "SimDevice.h"
+#include "SimDiagnostics.h"
 #include "SimRegistry.h"
 #include "SimScanState.h"
 #include "SimStatusState.h"
@@ -238,6 +239,7 @@ void DfdLight(SimCommand& cmd)
         break;
     }
     case 0x51: store.SetInt("dfd.light", RequireOut(cmd, 1)[0]); break;
+    case 0xFF: SimReadDfdWaveform(cmd); break;
     default: SimCommand::Fail(5, 0x2400);
     }
 }
