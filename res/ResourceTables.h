@@ -20,3 +20,13 @@ extern const SXH_DLGTEMPLATE g_dlgCounters;
 extern const SXH_ICONRES g_icoMainFrame;
 extern const SXH_BITMAPRES g_bmpImageSensor;
 extern const SXH_ACCELRES g_accMain;
+
+extern const SXH_DLGTEMPLATE g_dlgSerialNumber;
+extern const SXH_DLGTEMPLATE g_dlgSerialInput;
+extern const SXH_DLGTEMPLATE g_dlgInputValue;
+extern const SXH_DLGTEMPLATE g_dlgNetworkParam;
+extern const SXH_BITMAPRES g_bmpDoneMark;
+extern const SXH_BITMAPRES g_bmpWifiLed1Off;
+extern const SXH_BITMAPRES g_bmpWifiLed1On;
+extern const SXH_BITMAPRES g_bmpWifiLed2Off;
+extern const SXH_BITMAPRES g_bmpWifiLed2On;
