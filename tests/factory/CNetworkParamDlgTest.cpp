@@ -301,6 +301,13 @@ TEST_F(NetworkParamTest, NoKeyIsLoggedOrLeftInTheTemporaryFiles)
     // A refused file is logged too.
     WriteCommandFile("send_net3.usb", "cdb 2A 00 B1 00 00\n{{{ST_SECURITY_KEY}}}\n");
 
+    // A viewer of the test's own, so no real one opens; it only notes that it ran.
+    std::filesystem::create_directory(Scratch("bin"));
+    std::ofstream(Scratch("bin/xdg-open")) << "#!/bin/sh\ntouch \"$(dirname \"$0\")/opened\"\n";
+    chmod(Scratch("bin/xdg-open").c_str(), 0700);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (Scratch("bin") + ":" + oldPath).c_str(), 1);
+
     std::string notepad;
     Run([&](CDialog& d) {
         FillDevice(d, "0011AABBCCDD", "SXH480-123456");
@@ -311,6 +318,8 @@ TEST_F(NetworkParamTest, NoKeyIsLoggedOrLeftInTheTemporaryFiles)
             if (entry.path().filename().string().rfind("qoz", 0) == 0)
                 notepad = entry.path().string();
         ASSERT_FALSE(notepad.empty());
+        EXPECT_TRUE(driver.PumpUntil([&] { return std::filesystem::exists(Scratch("bin/opened")); }, 5000))
+            << "the file is opened in the viewer";
         struct stat st;
         ASSERT_EQ(stat(notepad.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -321,6 +330,7 @@ TEST_F(NetworkParamTest, NoKeyIsLoggedOrLeftInTheTemporaryFiles)
         EXPECT_NE(text.str().find("SECURITY KEY~ST0 = ********\n"), std::string::npos);
         EXPECT_EQ(text.str().find("BlockPassphrase1"), std::string::npos);
     });
+    setenv("PATH", oldPath.c_str(), 1);
     EXPECT_FALSE(std::filesystem::exists(notepad)) << "removed when the dialog closes";
     EXPECT_FALSE(LogText().empty());
     SetLogFile("");

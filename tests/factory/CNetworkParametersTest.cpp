@@ -14,6 +14,8 @@
 #include "CParamDword.h"
 #include "CParamHexArray.h"
 #include "CParamSection.h"
+#include "CParamValBase.h"
+#include "FactoryFixture.h"
 
 namespace
 {
@@ -153,4 +155,75 @@ TEST(NetworkParametersTest, KeyItemsAreTheSecretOnes)
     EXPECT_NE(std::find(secret.begin(), secret.end(), "SECURITY KEY~ST0"), secret.end());
     EXPECT_FALSE(CNetworkParameters::IsSecretName("SSID~ST0"));
     EXPECT_FALSE(CNetworkParameters::IsSecretName("WL_WEP_ENABLE_ST0"));
+}
+
+namespace
+{
+class BlockRoundTripTest : public FactoryTest
+{
+protected:
+    void SetUp() override { OpenScanner(); }
+    // Every item of both copies, as shown.
+    static std::vector<std::string> Shown(CNetworkParameters& block)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < block.GetItemCount(); i++)
+            out.push_back(S(block.GetItem(i)->GetName()) + "=" + S(block.GetItem(i)->GetValueText()));
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(BlockRoundTripTest, TheDeviceBlockComesBackItemByItem)
+{
+    CNetworkParamsEx written;
+    written.Build();
+    Put(written, 0, "JP");
+    const BYTE mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
+    std::memcpy(written.GetBlock().GetData() + 16, mac, 6);
+    Put(written, 32, "1.2.3");
+    Put(written, 256, "MORVA");
+    Put(written, 384, "SX-H480");
+    Put(written, 416, "QK000777");
+    Put(written, 448, "SXH480-000777");
+    app->m_Scanner.WriteDeviceParams(written.GetBlock());
+
+    CNetworkParamsEx read;
+    read.Build();
+    app->m_Scanner.ReadDeviceParams(read.GetBlock());
+    EXPECT_EQ(Shown(read), Shown(written));
+    EXPECT_EQ(S(read.GetValueByName("Serial Number")), "QK000777");
+}
+
+TEST_F(BlockRoundTripTest, TheWirelessBlockComesBackItemByItem)
+{
+    CNetworkParams2 written;
+    written.Build();
+    for (int i = 0; i < written.GetItemCount(); i++)
+    {
+        CParamBase* item = written.GetItem(i);
+        const std::string name = S(item->GetName());
+        if (item->GetType() == 1 || name.rfind("CHANNEL", 0) == 0)
+            ASSERT_TRUE(item->SetValueText(std::to_string(1 + i % 13).c_str())) << name;
+        else if (item->GetType() == 0)
+        {
+            const CParamValBase* field = static_cast<CParamValBase*>(item);
+            const std::string text = (name + "-value").substr(0, size_t(field->GetSize()) - 1);
+            Put(written, field->GetOffset(), text.c_str());
+        }
+    }
+    written.GetBlock().SetDWord(1044, 0xC0A80001u);
+    // The block is the second quarter of the upper network memory.
+    std::vector<BYTE> upper(32768);
+    std::memcpy(upper.data() + 8192, written.GetBlock().GetData(), 8192);
+    CByteArray half;
+    half.SetSize(32768);
+    std::memcpy(half.GetData(), upper.data(), upper.size());
+    app->m_Scanner.WriteNetworkMemory(half, TRUE);
+
+    CNetworkParams2 read;
+    read.Build();
+    app->m_Scanner.ReadWirelessParams(read.GetBlock());
+    EXPECT_EQ(Shown(read), Shown(written));
+    EXPECT_EQ(S(read.GetValueByName("DHCPSRV_GATEWAY")), "3232235521");
 }
