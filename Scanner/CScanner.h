@@ -311,6 +311,7 @@ public:
     // $SXH_WIRELESS_KEY_PIECE when set, else the program path with the extension "wkey": a file
     // of the installation whose first line holds the 8-digit piece. Its value is never logged.
     static CString GetWirelessKeyPieceFile();
+    static BOOL IsWirelessKeyPieceInstalled();
 
     // Sends one command file; FALSE when it holds nothing to send (nothing is sent then). A file
     // that cannot be opened throws a CFileException; command errors pass to the caller.

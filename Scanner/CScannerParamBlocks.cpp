@@ -206,6 +206,8 @@ CString CScanner::GetWirelessKeyPieceFile()
     return module.IsEmpty() ? module : ReplacePathExtension(module, "wkey");
 }
 
+BOOL CScanner::IsWirelessKeyPieceInstalled() { return !ReadKeyPiece().IsEmpty(); }
+
 BOOL CScanner::MakeWirelessKey(CString ssid, CString* key)
 {
     if (ssid.GetLength() <= 5)

@@ -357,7 +357,9 @@ void CNetworkParamDlg::SaveDevice()
     GetDlgItemText(IDC_AP_SSID_EDIT, m_strApSsid);
     if (!CScanner::MakeWirelessKey(m_strApSsid, &m_strApSecurityKey))
     {
-        ShowMessage("Invalid SSID to generate serurity key.");
+        // Without the installation's piece no SSID gives a key; say so rather than blame the SSID.
+        ShowMessage(CScanner::IsWirelessKeyPieceInstalled() ? "Invalid SSID to generate serurity key."
+                                                            : "The wireless key piece is not installed.");
         return;
     }
     GetDlgItemText(IDC_MAC_EDIT, m_strMacAddress);

@@ -256,22 +256,26 @@ TEST_F(NetworkParamTest, BadInputIsReportedAndNothingOfItIsSent)
         const char* ssid;
         const char* file; // NULL: no command file at all
         std::string box;
+        const char* piece = "12345678"; // NULL: a damaged key piece
     } rows[] = {
         {"MAC of 11 digits", "0011AABBCCD", "SXH480-123456", kDeviceFile, "Invalid parameter specifiled."},
         {"MAC with a colon", "00:11:AA:BB:CC", "SXH480-123456", kDeviceFile, "Invalid parameter specifiled."},
         {"SSID without six digits", "0011AABBCCDD", "SXH480-12345X", kDeviceFile,
          "Invalid SSID to generate serurity key."},
+        {"no key piece", "0011AABBCCDD", "SXH480-123456", kDeviceFile, "The wireless key piece is not installed.",
+         nullptr},
         {"no command file", "0011AABBCCDD", "SXH480-123456", nullptr, "Cannot find \"send_net*.usb\" file."},
         {"17-byte block", "0011AABBCCDD", "SXH480-123456",
          "; provisioning\ncdb 2A 00 B1 00 00 80 00 00 98 00 00 00 00 00 00 00 00\n{{{SERIAL_NUMBER}}}\n", ""},
         {"no data", "0011AABBCCDD", "SXH480-123456", "cdb 2A 00 B1 00 00 80 00 00 98 00\n\n{{{SERIAL_NUMBER}}}\n",
          ""},
     };
-    rows[4].box = "Invalid command file : " + std::string((LPCSTR)GetModuleFolder()) + "/send_net1.usb (line 2)";
     rows[5].box = "Invalid command file : " + std::string((LPCSTR)GetModuleFolder()) + "/send_net1.usb (line 2)";
+    rows[6].box = rows[5].box;
     Run([&](CDialog& d) {
         for (const Row& r : rows)
         {
+            WriteKeyPiece(r.piece ? r.piece : "not digits");
             std::remove((std::string((LPCSTR)GetModuleFolder()) + "/send_net1.usb").c_str());
             if (r.file)
                 WriteCommandFile("send_net1.usb", r.file);
