@@ -28,6 +28,8 @@ public:
     std::string InternalName() const override { return m_options.internalName; }
     std::string DevicePath() const override { return m_options.devicePath; }
     bool IsPresent() const override { return m_device->IsPresent(); }
+    bool Acquire() override { return m_device->Acquire(); }
+    void Release() override { m_device->Release(); }
     Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
                    DWORD* moved) override
     {
@@ -58,6 +60,8 @@ public:
         *moved = r.moved;
         if (r.status == SimStatus::Absent)
             return Status::Gone;
+        if (r.status == SimStatus::Busy)
+            return Status::Busy;
         if (r.status == SimStatus::Good)
             return Status::Good;
         const BYTE requestSense[6] = {0x03, 0, 0, 0, BYTE(senseLength), 0};

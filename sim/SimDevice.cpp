@@ -24,7 +24,10 @@ ULONGLONG RealMs()
 SimDevice::SimDevice(std::string stateFile) : m_statePath(std::move(stateFile)), m_clock(&SimPlatformNow)
 {
     if (!m_statePath.empty())
+    {
+        m_hold.TryLock(m_statePath);
         m_store.Load(m_statePath);
+    }
 }
 
 SimDevice::~SimDevice()
@@ -44,7 +47,9 @@ SimResult SimDevice::Execute(const BYTE* cdb, int cdbLength, SimDir dir, BYTE* d
         rec.dataOut.assign(data, data + std::min<size_t>(length, kRecordedDataOut));
 
     SimResult result;
-    if (!m_present)
+    if (!Acquire())
+        result.status = SimStatus::Busy;
+    else if (!m_present)
         result.status = SimStatus::Absent;
     else
     {
@@ -264,9 +269,29 @@ void SimDevice::Flush()
     SaveIfDue(true);
 }
 
+bool SimDevice::Acquire()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_statePath.empty() || m_hold.Held())
+        return true;
+    if (!m_hold.TryLock(m_statePath))
+        return false;
+    m_store.Load(m_statePath);
+    return true;
+}
+
+void SimDevice::Release()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_hold.Held())
+        return;
+    SaveIfDue(true);
+    m_hold.Unlock();
+}
+
 void SimDevice::SaveIfDue(bool force)
 {
-    if (m_statePath.empty() || !m_store.IsDirty())
+    if (m_statePath.empty() || !m_hold.Held() || !m_store.IsDirty())
         return;
     ULONGLONG now = RealMs();
     if (!force && now - m_lastSave < kSaveIntervalMs)

@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "SimCommand.h"
+#include "SimStateLock.h"
 #include "SimStore.h"
 
 enum class SimStatus
 {
     Good,
     Check,
-    Absent // not on the bus: no status at all
+    Absent, // not on the bus: no status at all
+    Busy    // held by another process
 };
 
 struct SimResult
@@ -114,6 +116,12 @@ public:
 
     // Writes a changed state to the state file now.
     void Flush();
+    // A unit kept in a state file answers only the process that holds it (SimStateLock.h). The
+    // unit is taken at construction when free, and again by the first command or lock after
+    // Release; taking it again reloads the state file, which another holder may have changed.
+    bool Acquire();
+    // Saves the state and lets another process take the unit.
+    void Release();
     // The platform clock in ms; tests may replace it.
     void SetClock(std::function<ULONGLONG()> clock);
     ULONGLONG Now() const;
@@ -127,6 +135,7 @@ private:
 
     mutable std::recursive_mutex m_lock;
     std::string m_statePath;
+    SimStateLock m_hold;
     SimStore m_store;
     SimOptions m_options;
     SimIdentity m_identity;

@@ -93,6 +93,10 @@ BYTE Exec(SRB_ExecSCSICmd& srb)
         srb.SRB_TargStat = STATUS_CHKCOND;
         status = SS_ERR;
         break;
+    case AspiTargetPort::Status::Busy:
+        srb.SRB_TargStat = STATUS_BUSY;
+        status = SS_ERR;
+        break;
     default:
         srb.SRB_HaStat = HASTAT_SEL_TO;
         status = SS_ERR;

@@ -12,7 +12,8 @@ public:
     {
         Good,
         Check, // CHECK CONDITION; sense holds the target's sense data (auto sense)
-        Gone   // no answer on the bus (selection time-out)
+        Gone,  // no answer on the bus (selection time-out)
+        Busy   // the target answers BUSY (another host holds it)
     };
 
     virtual ~AspiTargetPort() = default;

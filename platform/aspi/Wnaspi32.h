@@ -27,6 +27,7 @@
 #define HASTAT_OK 0x00u
 #define HASTAT_SEL_TO 0x11u
 #define STATUS_CHKCOND 0x02u
+#define STATUS_BUSY 0x08u
 
 #define ASPI_MAX_TARGETS 7
 #define ASPI_SENSE_LEN 14

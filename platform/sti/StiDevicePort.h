@@ -24,6 +24,10 @@ public:
     // The interface path that arrival and removal events carry.
     virtual std::string DevicePath() const = 0;
     virtual bool IsPresent() const = 0;
+    // The device's own exclusive hold across processes, taken with the lock and given back with
+    // it; false while another process holds the device.
+    virtual bool Acquire() { return true; }
+    virtual void Release() {}
     // direction: STICDB_DIR_NONE, _IN or _OUT; *moved: the bytes read into data.
     virtual Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
                            DWORD* moved) = 0;

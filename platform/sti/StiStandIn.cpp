@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "DeviceNotify.h"
@@ -142,10 +143,22 @@ public:
             auto it = g_lockOwner.find(m_name);
             return it == g_lockOwner.end() || it->second == this;
         };
-        if (dwTimeOut == INFINITE)
-            g_lockFreed.wait(lock, free);
-        else if (!g_lockFreed.wait_until(lock, deadline, free))
-            return STIERR_LOCK_TIMEOUT;
+        std::shared_ptr<StiDevicePort> port = m_port.lock();
+        for (;;)
+        {
+            if (dwTimeOut == INFINITE)
+                g_lockFreed.wait(lock, free);
+            else if (!g_lockFreed.wait_until(lock, deadline, free))
+                return STIERR_LOCK_TIMEOUT;
+            // Held here already, or the device's own hold (another process may have it).
+            if (g_lockOwner.count(m_name) || !port || port->Acquire())
+                break;
+            if (dwTimeOut != INFINITE && std::chrono::steady_clock::now() >= deadline)
+                return STIERR_LOCK_TIMEOUT;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            lock.lock();
+        }
         g_lockOwner[m_name] = this;
         return S_OK;
     }
@@ -157,6 +170,8 @@ public:
         if (it == g_lockOwner.end() || it->second != this)
             return STIERR_NOT_LOCKED;
         g_lockOwner.erase(it);
+        if (std::shared_ptr<StiDevicePort> port = m_port.lock())
+            port->Release();
         g_lockFreed.notify_all();
         return S_OK;
     }

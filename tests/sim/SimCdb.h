@@ -73,9 +73,17 @@ inline SimAnswer SendOut(SimDevice& dev, const std::vector<BYTE>& cdb, std::vect
 
 inline SimAnswer SendNone(SimDevice& dev, const std::vector<BYTE>& cdb) { return Send(dev, cdb, SimDir::None); }
 
+constexpr DWORD kOutcomeAbsent = 0xFFFFFFFF;
+constexpr DWORD kOutcomeBusy = 0xFFFFFFFE;
+
 // GOOD, or the key and ASC/ASCQ as one number (0x52C00 for 5/2C00).
 inline DWORD Outcome(const SimAnswer& a)
 {
-    return a.status == SimStatus::Good ? 0 : a.status == SimStatus::Absent ? 0xFFFFFFFF
-                                                                           : DWORD(a.key) << 16 | a.ascAscq;
+    switch (a.status)
+    {
+    case SimStatus::Good: return 0;
+    case SimStatus::Check: return DWORD(a.key) << 16 | a.ascAscq;
+    case SimStatus::Absent: return kOutcomeAbsent;
+    default: return kOutcomeBusy;
+    }
 }

@@ -240,7 +240,12 @@ TEST_F(SimStateFile, StateSurvivesARestartAndIsWrittenWhole)
         dev.Store().EditBlob("service", 4) = {0, 0xFF, 0x10, 7};
     }
     for (auto& e : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename(), "unit.state") << "no temporary file is left";
+    {
+        if (e.path().filename() != "unit.state.lock") // who holds the unit; it stays
+        {
+            EXPECT_EQ(e.path().filename(), "unit.state") << "no temporary file is left";
+        }
+    }
     SimDevice again(path);
     EXPECT_EQ(again.Store().GetInt("counter.total"), 42u);
     ASSERT_NE(again.Store().FindBlob("service"), nullptr);
