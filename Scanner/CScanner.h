@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CCDB.h"
+#include "CCommandScript.h"
 #include "CFlashMapPtr.h"
 #include "CListT.h"
 #include "CMessageQueue.h"
@@ -312,6 +313,32 @@ public:
     DWORD GetMinDocumentLengthLimit();
     void GetUserScale(WORD* out);
     void SetUserScale(WORD value);
+
+    // The device and wireless parameter blocks (data type 0xB1) and the network memory (0xB0).
+    void ReadDeviceParams(CByteArray& out);
+    void WriteDeviceParams(CByteArray& block);
+    void ReadWirelessParams(CByteArray& out);
+    void ReadNetworkMemory(CByteArray& out, BOOL upper);
+    // data must hold the whole 32 KiB; anything else is refused before a byte is sent.
+    void WriteNetworkMemory(const CByteArray& data, BOOL upper);
+
+    // FALSE at the end of the list (all zero) or on a command error, which is deleted.
+    BOOL ReadDeviceVersion(int index, CString& name, CString& version);
+    BOOL ReadModuleVersion(int index, CString& name, CString& version);
+    CString GetBoardPartNumber(LPCSTR board);
+
+    // The default security key of a scanner from the six digits that end its SSID and the
+    // installation's key piece; FALSE (key untouched) for another SSID or without a valid piece.
+    static BOOL MakeWirelessKey(CString ssid, CString* key);
+    // $SXH_WIRELESS_KEY_PIECE when set, else the program path with the extension "wkey": a file
+    // of the installation whose first line holds the 8-digit piece. Its value is never logged.
+    static CString GetWirelessKeyPieceFile();
+    static BOOL IsWirelessKeyPieceInstalled();
+
+    // Sends one command file; FALSE when it holds nothing to send (nothing is sent then). A file
+    // that cannot be opened throws a CFileException; command errors pass to the caller.
+    // pRefusedLine, when given, gets the line where a file was refused (0 when it was sent).
+    BOOL SendCommandScript(LPCSTR path, COMMAND_LINE_FILTER filter, void* context, int* pRefusedLine = NULL);
 
 private:
     void InitRegistryValues();

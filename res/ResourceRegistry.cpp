@@ -17,11 +17,20 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgMemoryDump,
     &g_dlgHardware,
     &g_dlgDumpSave,
+    &g_dlgSerialNumber,
+    &g_dlgSerialInput,
+    &g_dlgInputValue,
+    &g_dlgNetworkParam,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpSample,
     &g_bmpImageSensor,
+    &g_bmpDoneMark,
+    &g_bmpWifiLed1Off,
+    &g_bmpWifiLed1On,
+    &g_bmpWifiLed2Off,
+    &g_bmpWifiLed2On,
 };
 
 const SXH_ICONRES* const kIcons[] = {

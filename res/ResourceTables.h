@@ -24,3 +24,13 @@ extern const SXH_DLGTEMPLATE g_dlgMecha;
 extern const SXH_DLGTEMPLATE g_dlgMemoryDump;
 extern const SXH_DLGTEMPLATE g_dlgHardware;
 extern const SXH_DLGTEMPLATE g_dlgDumpSave;
+
+extern const SXH_DLGTEMPLATE g_dlgSerialNumber;
+extern const SXH_DLGTEMPLATE g_dlgSerialInput;
+extern const SXH_DLGTEMPLATE g_dlgInputValue;
+extern const SXH_DLGTEMPLATE g_dlgNetworkParam;
+extern const SXH_BITMAPRES g_bmpDoneMark;
+extern const SXH_BITMAPRES g_bmpWifiLed1Off;
+extern const SXH_BITMAPRES g_bmpWifiLed1On;
+extern const SXH_BITMAPRES g_bmpWifiLed2Off;
+extern const SXH_BITMAPRES g_bmpWifiLed2On;

@@ -186,3 +186,49 @@
 #define IDC_SAVE_START 1129
 #define IDC_SAVE_SAVE 1130
 #define IDC_SAVE_END 1131
+// The factory provisioning dialogs: serial number (206), serial input (228), wireless settings
+// (229) with its LED and done pictures, and the parameter value dialog (1192).
+#define IDD_SERIAL_NUMBER 206
+#define IDD_SERIAL_INPUT 228
+#define IDD_NETWORK_PARAM 229
+#define IDD_INPUT_VALUE 1192
+#define IDB_DONE_MARK 220
+#define IDB_WIFI_LED1_OFF 230
+#define IDB_WIFI_LED1_ON 231
+#define IDB_WIFI_LED2_OFF 232
+#define IDB_WIFI_LED2_ON 233
+
+#define IDC_SERIAL_EDIT 1280
+#define IDC_SET_SERIAL 3
+#define IDC_SERIAL_HINT 1281
+#define IDC_CODE_INPUT 1166
+#define IDC_SERIAL_CODE 1250
+#define IDC_SSID_CODE 1168
+#define IDC_MAC_CODE 1169
+#define IDC_CODE_OK 1165
+
+#define IDC_PARAM_NAME 1350
+#define IDC_PARAM_VALUE 1351
+#define IDC_PARAM_SET 3
+
+#define IDC_PARAM_LIST 1348
+#define IDC_NOTEPAD 1349
+#define IDC_INIT 1350
+#define IDC_LED_MODE 1351
+#define IDC_MAC_EDIT 1352
+#define IDC_REGION_EDIT 1353
+#define IDC_AP_SSID_EDIT 1354
+#define IDC_SAVE_DEVICE 1355
+#define IDC_ST_SSID_EDIT 1356
+#define IDC_ST_KEY_EDIT 1357
+#define IDC_WIFI_POWER 1358
+#define IDC_SERIAL_NUMBER_EDIT 1359
+#define IDC_SAVE_ST 1360
+#define IDC_LED1_PICTURE 1361
+#define IDC_LED2_PICTURE 1362
+#define IDC_WIFI_VERSION 1363
+#define IDC_LEFT_PART 1364
+#define IDC_VERSION_DONE 1365
+#define IDC_POWER_DONE 1366
+#define IDC_LED1_DONE 1367
+#define IDC_LED2_DONE 1368

@@ -1,0 +1,5 @@
+#include "CParamSection.h"
+
+CParamSection::~CParamSection() = default;
+
+CString CParamSection::GetValueText() const { return CString(); }

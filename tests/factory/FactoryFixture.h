@@ -1,0 +1,31 @@
+// The factory dialogs on an open simulated scanner: the program INI, the command files beside the
+// test program and the installation's wireless key piece belong to the test and go with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+
+class FactoryTest : public AppTest
+{
+protected:
+    FactoryTest();
+    ~FactoryTest() override;
+
+    void OpenScanner();
+    void SetIni(const char* section, const char* key, const char* value);
+    // A command file beside the program; removed with the test.
+    std::string WriteCommandFile(const std::string& name, const std::string& text);
+    void WriteKeyPiece(const char* piece);
+    std::string KeyPiecePath() const { return Scratch("installed.wkey"); }
+
+private:
+    std::string m_ini;
+    std::vector<std::string> m_files;
+};
+
+// "%02X " per character, "00 " for each byte the text does not fill.
+std::string HexText(const std::string& text, size_t count);
+// The data bytes the unit received, "%02X " each.
+std::string HexBytes(const std::vector<BYTE>& bytes);
