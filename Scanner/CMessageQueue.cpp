@@ -71,13 +71,15 @@ CMessage* CMessageQueue::GetUnlessStopped(int& stop)
     // A flag written without WakeWaiters is still seen after one slice.
     const auto slice = std::chrono::milliseconds(20);
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (IsEmpty())
+    for (;;)
     {
+        // Once stopped, nothing more is taken: what is queued stays for whoever empties the queue.
         if (std::atomic_ref<int>(stop).load())
             return NULL;
+        if (!IsEmpty())
+            return TakeHead();
         m_filled.wait_for(lock, slice);
     }
-    return TakeHead();
 }
 
 void CMessageQueue::WakeWaiters()

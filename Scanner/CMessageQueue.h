@@ -30,7 +30,7 @@ public:
     void PutString(LPCSTR text);
     // NULL when empty and no wait was asked for; a waiting Get sleeps until a Put.
     CMessage* Get(BOOL wait);
-    // A waiting Get that gives up with NULL once stop is non-zero. Whoever sets the flag calls
+    // A waiting Get that answers NULL, taking nothing, once stop is non-zero. Whoever sets the flag calls
     // WakeWaiters; a flag set without it is still seen within a short slice.
     CMessage* GetUnlessStopped(int& stop);
     void WakeWaiters();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -300,7 +301,7 @@ TEST(CMessageQueue, LiftingTheLimitReleasesAWaitingProducer)
     EXPECT_EQ(q.GetDataSize(), 2);
 }
 
-TEST(CMessageQueue, StoppableGetEndsOnTheFlagAndStillDeliversWhatIsQueued)
+TEST(CMessageQueue, StoppableGetEndsOnTheFlagAndThenTakesNothing)
 {
     CMessageQueue q(TRUE);
     int stop = 0;
@@ -324,11 +325,10 @@ TEST(CMessageQueue, StoppableGetEndsOnTheFlagAndStillDeliversWhatIsQueued)
     EXPECT_TRUE(done);
     waiter.join();
     EXPECT_EQ(got, nullptr);
-    // A flag seen with a message waiting still hands the message over.
+    // Once stopped, a queued request is left where it is.
     q.Put(new CMessagePageEnd);
-    m.reset(q.GetUnlessStopped(stop));
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->GetType(), 9);
+    EXPECT_EQ(q.GetUnlessStopped(stop), nullptr);
+    EXPECT_EQ(q.GetCount(), 1);
 }
 
 TEST(CMessageQueue, AnIdleConsumerWakesAtOnceAndARoundTripIsFast)
@@ -342,14 +342,18 @@ TEST(CMessageQueue, AnIdleConsumerWakesAtOnceAndARoundTripIsFast)
             for (int i = 0; i < kTrips; ++i)
                 back.Put(there.Get(TRUE));
         });
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::duration> trips;
     for (int i = 0; i < kTrips; ++i)
     {
+        const auto start = std::chrono::steady_clock::now();
         there.Put(new CMessageLong(2, i));
         std::unique_ptr<CMessage> m(back.Get(TRUE));
+        trips.push_back(std::chrono::steady_clock::now() - start);
         ASSERT_EQ(static_cast<CMessageLong*>(m.get())->GetValue(), i);
     }
-    const auto perTrip = (std::chrono::steady_clock::now() - start) / kTrips;
     echo.join();
-    EXPECT_LT(perTrip, std::chrono::microseconds(700));
+    // The median, so a busy machine's stray delays do not count.
+    std::nth_element(trips.begin(), trips.begin() + kTrips / 2, trips.end());
+    const auto perTrip = trips[kTrips / 2];
+    EXPECT_LT(perTrip, std::chrono::microseconds(500));
 }
