@@ -13,6 +13,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgConfig,
     &g_dlgPassword,
     &g_dlgCounters,
+    &g_dlgAdConMonitor,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -20,3 +20,4 @@ extern const SXH_DLGTEMPLATE g_dlgCounters;
 extern const SXH_ICONRES g_icoMainFrame;
 extern const SXH_BITMAPRES g_bmpImageSensor;
 extern const SXH_ACCELRES g_accMain;
+extern const SXH_DLGTEMPLATE g_dlgAdConMonitor;
