@@ -46,6 +46,12 @@ DWORD SimCommand::Return(const void* src, DWORD size)
     return n;
 }
 
+BYTE* SimCommand::InBuffer(DWORD& room) const
+{
+    room = (m_dir == SimDir::In && m_data) ? std::min(m_length, TransferLength()) : 0;
+    return room ? m_data : nullptr;
+}
+
 const BYTE* SimCommand::Out() const
 {
     return m_dir == SimDir::Out ? m_data : nullptr;

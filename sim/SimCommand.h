@@ -38,6 +38,10 @@ public:
     DWORD Return(const void* src, DWORD size);
     // Data-out bytes (BufferLength() of them); NULL unless the direction is out.
     const BYTE* Out() const;
+    // Data in, for handlers that fill the buffer in place: the buffer (NULL for any other
+    // direction) and the bytes it may take; SetMoved records how many were filled.
+    BYTE* InBuffer(DWORD& room) const;
+    void SetMoved(DWORD n) { m_moved = n; }
     DWORD Moved() const { return m_moved; }
 
     [[noreturn]] static void Fail(BYTE key, WORD ascAscq);

@@ -1,12 +1,16 @@
 // Scan set-up and image transfer: MODE SELECT, SET WINDOW, OBJECT POSITION, SCAN, the scan-mode
 // pages, the adjust registers, internal shading, the pair command, shading tables and READ of
-// image data and scan status.
+// image data (made line by line as it is read) and scan status.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "SimBytes.h"
 #include "SimDevice.h"
 #include "SimRegistry.h"
+#include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
 #include "SimScanState.h"
 
 namespace
@@ -66,15 +70,27 @@ void SetWindow(SimCommand& cmd)
 
 void ObjectPosition(SimCommand& cmd)
 {
-    SimScanState& s = SimScanOf(cmd.Device());
-    auto load = [&s]
+    SimDevice& device = cmd.Device();
+    SimPaperRequireCoverClosed(device);
+    SimPaperUpdate(device);
+    SimPaperPath& p = SimPaperOf(device);
+    auto load = [&]
     {
-        if (s.sheetAt)
-            return;
-        if (s.traySheets <= 0)
-            SimCommand::Fail(3, 0x3A00);
-        s.traySheets--;
-        s.sheetAt = 1;
+        if (p.place == SimSheetPlace::Jammed)
+            SimCommand::Fail(3, 0x8000);
+        if (p.place == SimSheetPlace::Exit)
+        {
+            p.place = SimSheetPlace::None;
+            p.sheet.reset();
+        }
+        if (p.place == SimSheetPlace::None)
+        {
+            if (!SimPaperPick(device))
+                SimCommand::Fail(3, 0x3A00);
+            p.place = SimSheetPlace::Registration;
+        }
+        if (p.place == SimSheetPlace::Moving)
+            p.place = SimSheetPlace::Registration;
     };
     switch (cmd.Cdb(1) & 7)
     {
@@ -83,19 +99,54 @@ void ObjectPosition(SimCommand& cmd)
         break;
     case 5:
         load();
-        s.sheetAt = 2;
+        p.place = SimSheetPlace::ScanLine;
         break;
     case 4:
-        // The sheet goes back to the tray, so a step that needs it again finds it there.
-        if (s.sheetAt)
-        {
-            s.sheetAt = 0;
-            s.traySheets++;
-        }
+        // The sheet goes back to the tray, so a step that needs it again finds it there; a jammed
+        // one is taken out.
+        if (p.sheet && p.place != SimSheetPlace::Jammed && p.place != SimSheetPlace::Exit)
+            p.tray.push_front(*p.sheet);
+        p.sheet.reset();
+        p.place = SimSheetPlace::None;
+        p.ejectAt = 0;
         break;
     default:
         break;
     }
+}
+
+int Signed16(const std::vector<BYTE>* blob, size_t offset)
+{
+    return blob ? int(short(WORD(SimGetBe(*blob, offset, 2)))) : 0;
+}
+
+DWORD ScaleWord(DWORD word) { return word ? word : 0x8000; }
+
+// Where a fed sheet lies in the page: margins from the mechanical offsets and the regist words,
+// its length from the feed factor and the two scales.
+SimSheetPlacement Place(SimDevice& device, const SimSheet& sheet, const SimPageLayout& layout)
+{
+    const SimPhysicalFaults& f = SimFaultsOf(device);
+    SimStore& store = device.Store();
+    const int onRegist = Signed16(store.FindBlob("regist.data"), 2);
+    const std::vector<BYTE>* user = store.FindBlob("service.user");
+    const double factory = ScaleWord(store.GetInt("scale.factory", 0x8000)) / 32768.0;
+    const double userScale = ScaleWord(user ? SimGetBe(*user, 44, 2) : 0) / 32768.0;
+    SimSheetPlacement placed;
+    placed.sheet = sheet;
+    placed.firstLine = int(std::floor(double(f.leadingOffset - onRegist) * layout.yres / 600.0));
+    placed.lines = int(std::lround(sheet.lengthMm * layout.yres / 25.4 * f.feedFactor * factory * userScale));
+    const std::vector<BYTE>* service = store.FindBlob("service.data");
+    const DWORD backUm = service ? SimGetBe(*service, 0, 4) : 0;
+    placed.backShift = int(std::int64_t(backUm) * layout.xres * 10 / 254 / 1000);
+    return placed;
+}
+
+int TrailingLines(SimDevice& device, const SimPageLayout& layout)
+{
+    const std::vector<BYTE>* regist = device.Store().FindBlob("regist.data");
+    const int dots = SimFaultsOf(device).trailingOffset + Signed16(regist, 0);
+    return std::max(0, int(std::floor(dots * layout.yres / 600.0)));
 }
 
 void Scan(SimCommand& cmd)
@@ -104,33 +155,128 @@ void Scan(SimCommand& cmd)
     const std::vector<BYTE> ids = OutBytes(cmd);
     if (ids.empty() || ids.size() > 2)
         SimCommand::Fail(5, 0x2400);
-    SimScanState& s = SimScanOf(cmd.Device());
+    SimDevice& device = cmd.Device();
+    SimScanState& s = SimScanOf(device);
+    s.pageActive = false;
+    s.stream.Reset();
     s.scanIds = ids;
-    const size_t bytes = s.pageBytesOverride ? s.pageBytesOverride : s.DerivedPageBytes();
-    s.page.assign(bytes, kFlatLevel);
-    if (s.pageSource)
-        s.pageSource(s.page);
-    s.readPos = 0;
+    s.readsThisPage = 0;
+    s.jamAtByte = 0;
+    s.feedScan = false;
+    if (s.pageBytesOverride)
+    {
+        s.stream.BeginFlat(s.pageBytesOverride, kFlatLevel);
+        s.pageActive = true;
+        s.pagesScanned++;
+        return;
+    }
+    SimPaperRequireCoverClosed(device);
+
+    SimPageLayout layout = s.Layout();
+    const std::vector<BYTE>& w = s.windows[0];
+    const BYTE kind = ids[0];
+    const bool dark = kind == 0xFF;
+    const bool measuring = kind == 0xFE || kind == 0xFD || dark;
+
+    SimLineSetup setup;
+    setup.afe = SimAfeRegisters::FromPage(s.adjust);
+    setup.gray = layout.channels == 1;
+    setup.xres = layout.xres;
+    setup.pixels = layout.pixels;
+    setup.firstPixel = w.size() == SimScanState::WINDOW_SIZE ? int(SimGetBe(w, 14, 4) * DWORD(layout.xres) / 1200) : 0;
+    setup.corrected = w.size() == SimScanState::WINDOW_SIZE && w[50] == 8;
+    setup.shading = &s.shadingTables;
+    auto page36 = s.pages.find(0x36);
+    for (int side = 0; side < 2; side++)
+        for (int c = 0; c < 3; c++)
+        {
+            BYTE lamp = 0, dropout = 0;
+            if (page36 != s.pages.end())
+            {
+                lamp = page36->second[size_t(11 + side)];
+                dropout = page36->second[size_t(13 + side)];
+            }
+            setup.lit[side][c] = !dark && (lamp == 0 || lamp == c + 1) && dropout != c + 1;
+        }
+
+    const SimPhysicalFaults& faults = SimFaultsOf(device);
+    if (measuring)
+    {
+        // Static: whatever lies under the scan line, for exactly the window's lines.
+        SimPaperUpdate(device);
+        const SimPaperPath& p = SimPaperOf(device);
+        std::optional<SimSheet> target;
+        if (p.place == SimSheetPlace::ScanLine && p.sheet)
+            target = *p.sheet;
+        s.stream.Begin(layout, setup, faults, std::nullopt, target);
+    }
+    else
+    {
+        const SimSheet& sheet = SimPaperForScan(device);
+        SimSheetPlacement placed = Place(device, sheet, layout);
+        auto page32 = s.pages.find(0x32);
+        const bool autoSize = page32 != s.pages.end() && (page32->second[10] & 0x20);
+        if (autoSize)
+            layout.lines = std::clamp(placed.firstLine + placed.lines + TrailingLines(device, layout), 0, layout.lines);
+        const std::vector<BYTE>* user = device.Store().FindBlob("service.user");
+        const DWORD maxUm = user ? SimGetBe(*user, 16, 4) : 0;
+        if (maxUm && sheet.lengthMm * 1000 > maxUm)
+        {
+            const int maxLines = int(maxUm / 1000.0 * layout.yres / 25.4);
+            s.jamAtByte = size_t(std::max(placed.firstLine + maxLines, 1)) * layout.LineBytes();
+        }
+        s.feedScan = true;
+        s.stream.Begin(layout, setup, faults, placed, std::nullopt);
+    }
     s.pageActive = true;
     s.pagesScanned++;
 }
 
+void EndPage(SimScanState& s)
+{
+    s.pageActive = false;
+    s.stream.Reset();
+}
+
 void ReadImage(SimCommand& cmd)
 {
-    SimScanState& s = SimScanOf(cmd.Device());
+    SimDevice& device = cmd.Device();
+    SimScanState& s = SimScanOf(device);
     if (!s.pageActive)
         SimCommand::Fail(5, 0x2C00);
+    if (!s.pageBytesOverride)
+        SimPaperRequireCoverClosed(device);
+    s.readsThisPage++;
+    DWORD room = 0;
+    BYTE* dst = cmd.InBuffer(room);
     const DWORD asked = std::min(cmd.TransferLength(), cmd.BufferLength());
-    const size_t left = s.page.size() - s.readPos;
-    const DWORD n = DWORD(std::min<size_t>(asked, left));
-    cmd.Return(s.page.data() + s.readPos, n);
-    s.readPos += n;
+    const SimPhysicalFaults& faults = SimFaultsOf(device);
+    size_t limit = room;
+    bool jam = false;
+    if (s.feedScan && faults.jamAtRead == s.readsThisPage)
+    {
+        limit = room / 2;
+        jam = true;
+    }
+    if (s.feedScan && s.jamAtByte && s.stream.Position() + limit >= s.jamAtByte)
+    {
+        limit = s.jamAtByte > s.stream.Position() ? s.jamAtByte - s.stream.Position() : 0;
+        jam = true;
+    }
+    const DWORD n = dst ? DWORD(s.stream.Read(dst, limit)) : 0;
+    cmd.SetMoved(n);
+    if (jam)
+    {
+        EndPage(s);
+        SimPaperJam(device);
+    }
     if (n < asked)
     {
         // The short transfer that ends the page.
-        s.pageActive = false;
-        s.page.clear();
-        throw SimCheck{SimSense::ShortTransfer(asked - n)};
+        EndPage(s);
+        if (s.feedScan)
+            SimPaperPageDone(device);
+        throw SimCheck{SimSense::ShortTransfer(asked - n + faults.residueExtra)};
     }
 }
 
@@ -211,7 +357,16 @@ DWORD ShadingKey(const SimCommand& cmd)
 
 void WriteShading(SimCommand& cmd)
 {
-    SimScanOf(cmd.Device()).shading[ShadingKey(cmd)] = OutBytes(cmd);
+    SimScanState& s = SimScanOf(cmd.Device());
+    const std::vector<BYTE> data = OutBytes(cmd);
+    s.shading[ShadingKey(cmd)] = data;
+    if (cmd.Cdb(2) != 0x90 || data.size() < 4)
+        return;
+    // The six tables share the block's qualifier; their code in data byte 0 keeps them apart.
+    std::vector<WORD>& table = s.shadingTables[data[0]];
+    table.resize((data.size() - 4) / 2);
+    for (size_t i = 0; i < table.size(); i++)
+        table[i] = WORD(SimGetBe(&data[4 + 2 * i], 2));
 }
 
 void ReadShading(SimCommand& cmd)
@@ -251,20 +406,20 @@ SimScanState::SimScanState() : adjust(ADJUST_SIZE)
             SimPutBe(&adjust[size_t(side * 20 + 8 + 2 * c)], 1023, 2);
 }
 
-size_t SimScanState::DerivedPageBytes() const
+SimPageLayout SimScanState::Layout() const
 {
+    SimPageLayout layout;
     const std::vector<BYTE>& w = windows[0];
     if (w.size() != WINDOW_SIZE)
-        return 0;
-    const DWORD xres = SimGetBe(w, 10, 2);
-    const DWORD yres = SimGetBe(w, 12, 2);
-    const size_t pixels = size_t(SimGetBe(w, 22, 4)) * xres / 1200;
-    const size_t lines = size_t(SimGetBe(w, 26, 4)) * yres / 1200;
-    const size_t bits = w[34] ? w[34] : 8;
-    const size_t channels = w[33] == 5 ? 3 : 1;
-    const size_t sides = scanIds.size() == 2 ? 2 : 1;
-    const size_t lineBytes = channels * (((sides * bits * pixels) + 15) & ~size_t(15)) / 8;
-    return lineBytes * lines;
+        return layout;
+    layout.xres = int(SimGetBe(w, 10, 2));
+    layout.yres = int(SimGetBe(w, 12, 2));
+    layout.pixels = int(size_t(SimGetBe(w, 22, 4)) * size_t(layout.xres) / 1200);
+    layout.lines = int(size_t(SimGetBe(w, 26, 4)) * size_t(layout.yres) / 1200);
+    layout.bits = w[34] ? w[34] : 8;
+    layout.channels = w[33] == 5 ? 3 : 1;
+    layout.sides = scanIds.size() == 2 ? 2 : 1;
+    return layout;
 }
 
 SimScanState& SimScanOf(SimDevice& device)

@@ -1,11 +1,11 @@
 // What the scan set-up commands leave in the simulated scanner: measurement unit, windows,
-// scan-mode pages, adjust registers, the current page being read and the paper path.
+// scan-mode pages, adjust registers, shading tables and the page being read.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <vector>
 
+#include "SimPageStream.h"
 #include "WinTypes.h"
 
 class SimDevice;
@@ -23,28 +23,28 @@ struct SimScanState
     std::map<BYTE, std::vector<BYTE>> pages; // scan-mode pages by page code
     std::vector<BYTE> adjust;                // the AFE and LED registers (E1/E0)
 
-    // The page of the last SCAN and how far it has been read.
+    // The page of the last SCAN, made as it is read.
     std::vector<BYTE> scanIds;
     bool pageActive = false;
-    std::vector<BYTE> page;
-    size_t readPos = 0;
+    bool feedScan = false;
+    SimPageStream stream;
+    int readsThisPage = 0;
+    size_t jamAtByte = 0; // a sheet over the maximum document length jams here (0: never)
     DWORD pagesScanned = 0;
-    // Fills a started page of the given size; the default is a flat mid level.
-    std::function<void(std::vector<BYTE>& page)> pageSource;
-    // A test may fix the page size instead of deriving it from the windows (0: derived).
+    // Test knob: a flat page of this many bytes (level 0x80) in place of the models, for tests of
+    // the transfer itself; no paper is needed (0: the models make the page).
     size_t pageBytesOverride = 0;
-
-    // Paper path: sheets on the tray, and where the fed sheet is (0 none, 1 registration, 2 scan line).
-    int traySheets = 0;
-    int sheetAt = 0;
 
     ULONGLONG shadingBusyUntil = 0;
     int pairCommands = 0;
     std::map<DWORD, std::vector<BYTE>> shading; // by data type << 8 | qualifier byte
+    // The neutral-shading tables of data type 0x90 by their code in data byte 0 (bit 6 dark,
+    // bits 2-3 colour); one set serves both sides. They act on the unit's own corrected output.
+    std::map<BYTE, std::vector<WORD>> shadingTables;
 
     SimScanState();
-    // Bytes of one page as the windows and the SCAN ids describe it.
-    size_t DerivedPageBytes() const;
+    // The page layout the windows and the SCAN ids describe (no pixels without a window).
+    SimPageLayout Layout() const;
 };
 
 SimScanState& SimScanOf(SimDevice& device);

@@ -2,6 +2,7 @@
 // RECEIVE DIAGNOSTIC and the restart command E9.
 #include "SimBytes.h"
 #include "SimDevice.h"
+#include "SimPaperPath.h"
 #include "SimRegistry.h"
 #include "SimScanState.h"
 #include "SimStatusState.h"
@@ -45,7 +46,7 @@ void ReadDfdValueBlock(SimCommand& cmd)
 
 void ReadPaperEjected(SimCommand& cmd)
 {
-    const BYTE out = SimScanOf(cmd.Device()).sheetAt == 0 ? 1 : 0;
+    const BYTE out = SimPaperEjected(cmd.Device()) ? 1 : 0;
     cmd.Return(&out, 1);
 }
 
@@ -63,6 +64,7 @@ void Restart(SimDevice& device, bool boot)
     s.diagnosticCode = 0;
     s.restarts++;
     SimScanOf(device).pageActive = false;
+    SimScanOf(device).stream.Reset();
     device.SetBootMode(boot);
     device.LeaveBus(s.restartAbsentMs);
 }

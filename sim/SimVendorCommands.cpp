@@ -6,6 +6,9 @@
 
 #include "SimBytes.h"
 #include "SimDevice.h"
+#include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
+#include "SimSensors.h"
 #include "SimRegistry.h"
 #include "SimScanState.h"
 #include "SimStatusState.h"
@@ -16,10 +19,6 @@ namespace
 const DWORD kLightBlockSize = 176;
 const DWORD kDfdBlockSize = 64;
 const DWORD kUssPageSize = 128;
-
-// Status bits that the paper path drives.
-const DWORD kTrayPaper = 0x01000000;
-const DWORD kRegistration = 0x02000000;
 
 DWORD Param(const SimCommand& cmd) { return cmd.CdbTriByte(3); }
 
@@ -90,8 +89,8 @@ void WriteDfdBlock(SimCommand& cmd) { StoreOut(cmd, "dfd.block", kDfdBlockSize);
 void ReadUssPage(SimCommand& cmd)
 {
     RequireIn(cmd, kUssPageSize);
-    const std::vector<BYTE>& page = SimVendorOf(cmd.Device()).ussPage;
-    cmd.Return(page.data(), DWORD(page.size()));
+    const std::vector<BYTE> page = SimUssPage(cmd.Device());
+    cmd.Return(page.data(), std::min<DWORD>(DWORD(page.size()), SimFaultsOf(cmd.Device()).ussReplyBytes));
 }
 
 void GetFactoryScale(SimCommand& cmd)
@@ -140,17 +139,29 @@ void SetFeedReference(SimCommand& cmd)
 void GetFeedInitialValue(SimCommand& cmd)
 {
     RequireIn(cmd, 2);
-    ReturnWord(cmd, cmd.Device().Store().GetInt("feed.initial", 2000));
+    ReturnWord(cmd, cmd.Device().Store().GetInt("feed.initial", SimFaultsOf(cmd.Device()).feedInitialValue));
 }
 
-void SetMotor(SimMotor& motor, const BYTE* data)
+// The sheet moves with the motors, so the path catches up before a motor changes.
+void SetMotor(SimDevice& device, SimMotor& motor, const BYTE* data, DWORD errorCode)
 {
-    motor.speed = WORD(SimGetBe(data, 2));
+    SimPaperUpdate(device);
+    const WORD speed = WORD(SimGetBe(data, 2));
+    if (speed && errorCode)
+    {
+        SimStatusOf(device).diagnosticCode = errorCode;
+        SimCommand::Fail(4, 0x8004);
+    }
+    motor.speed = speed;
     motor.flags = data[2];
     motor.running = motor.speed != 0;
 }
 
-void MainMotor(SimCommand& cmd) { SetMotor(SimVendorOf(cmd.Device()).mainMotor, RequireOut(cmd, 3)); }
+void MainMotor(SimCommand& cmd)
+{
+    SimDevice& d = cmd.Device();
+    SetMotor(d, SimVendorOf(d).mainMotor, RequireOut(cmd, 3), SimFaultsOf(d).mainMotorError);
+}
 
 void ReadSensorStatus(SimCommand& cmd)
 {
@@ -158,7 +169,7 @@ void ReadSensorStatus(SimCommand& cmd)
         SimCommand::Fail(5, 0x2400);
     BYTE data[4];
     SimPutBe(data, SimSensorStatus(cmd.Device()), 4);
-    cmd.Return(data, sizeof data);
+    cmd.Return(data, std::min<DWORD>(sizeof data, SimFaultsOf(cmd.Device()).sensorReplyBytes));
 }
 
 void LedState(SimCommand& cmd)
@@ -179,7 +190,7 @@ void Vendor54(SimCommand& cmd) { SimVendorOf(cmd.Device()).vendor54 = RequireOut
 void ReadAdValues(SimCommand& cmd)
 {
     RequireIn(cmd, 16);
-    const std::vector<BYTE>& ad = SimVendorOf(cmd.Device()).adValues;
+    const std::vector<BYTE> ad = SimAdChannels(cmd.Device());
     cmd.Return(ad.data(), DWORD(ad.size()));
 }
 
@@ -198,7 +209,7 @@ void PickOrJogMotor(SimCommand& cmd)
         v.jogFlag = data[7];
         return;
     }
-    SetMotor(v.pickMotor, RequireOut(cmd, 3));
+    SetMotor(cmd.Device(), v.pickMotor, RequireOut(cmd, 3), SimFaultsOf(cmd.Device()).pickMotorError);
 }
 
 void ActuatorsOrFlatBet(SimCommand& cmd)
@@ -209,7 +220,7 @@ void ActuatorsOrFlatBet(SimCommand& cmd)
         v.actuators = RequireOut(cmd, 1)[0] & 0x07;
         return;
     }
-    SetMotor(v.flatBetMotor, RequireOut(cmd, 3));
+    SetMotor(cmd.Device(), v.flatBetMotor, RequireOut(cmd, 3), 0);
 }
 
 void EnterBoot(SimCommand& cmd)
@@ -233,7 +244,7 @@ void DfdLight(SimCommand& cmd)
     case 0x50:
     {
         RequireIn(cmd, 1);
-        const BYTE value = BYTE(store.GetInt("dfd.light", 0));
+        const BYTE value = BYTE(store.GetInt("dfd.light", SimSensors::kDfdLightIdle));
         cmd.Return(&value, 1);
         break;
     }
@@ -339,7 +350,8 @@ const SimRegistrar s_initialize(SimTable::Vendor, 0xFC, &InitializeMechanism);
 
 SimVendorState::SimVendorState() : adValues(16, 0x80), ussPage(kUssPageSize)
 {
-    // A healthy unit without paper: feed sensor level, paper-detect channel low.
+    // A healthy unit without paper: feed sensor level, paper-detect channel low (the idle levels
+    // of channels 2 and 3; the sensors move them).
     adValues[2] = 100;
     adValues[3] = 40;
     ussPage[7] = 130; // sonic level
@@ -348,14 +360,4 @@ SimVendorState::SimVendorState() : adValues(16, 0x80), ussPage(kUssPageSize)
 
 SimVendorState& SimVendorOf(SimDevice& device) { return device.Component<SimVendorState>(); }
 
-DWORD SimSensorStatus(SimDevice& device)
-{
-    std::lock_guard<std::recursive_mutex> lock(device.Mutex());
-    const SimScanState& scan = SimScanOf(device);
-    DWORD status = SimVendorOf(device).sensorStatus & ~(kTrayPaper | kRegistration);
-    if (scan.traySheets > 0)
-        status |= kTrayPaper;
-    if (scan.sheetAt)
-        status |= kRegistration;
-    return status;
-}
+DWORD SimSensorStatus(SimDevice& device) { return SimSensorStatusNow(device); }

@@ -9,6 +9,7 @@
 #include "CMessageQueue.h"
 #include "CServiceData.h"
 #include "ScannerFixture.h"
+#include "SimPaperPath.h"
 #include "SimScanState.h"
 
 namespace
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         OpenScanner();
-        SimScanOf(*device).traySheets = 1000;
+        SimPaperOf(*device).AddSheets(SimSheet::White(), 1000);
     }
 };
 

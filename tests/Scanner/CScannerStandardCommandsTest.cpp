@@ -8,6 +8,7 @@
 #include "CMessageQueue.h"
 #include "CMessageString.h"
 #include "ScannerFixture.h"
+#include "SimPaperPath.h"
 #include "SimScanState.h"
 #include "SimStatusState.h"
 
@@ -201,7 +202,7 @@ TEST_F(StandardCommandsTest, PaperPathOfTheUnit)
 {
     // An empty tray: loading fails with the unit's no-paper sense.
     EXPECT_EQ(0, scanner->TryLoadPaper());
-    SimScanOf(*device).traySheets = 1;
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
     EXPECT_EQ(1, scanner->TryLoadPaper());
     EXPECT_EQ(1, scanner->TryLoadPaper()); // a loaded sheet stays loaded
     EXPECT_FALSE(scanner->IsPaperEjected());
@@ -245,10 +246,10 @@ TEST_F(StandardCommandsTest, ScanMessagesShowTextOrFeedPaper)
     CMessageLong other(61, 0);
     scanner->OnScanMessage(&other);
     EXPECT_TRUE(Records().empty());
-    SimScanOf(*device).traySheets = 1;
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
     CMessageLong feed(60, 0);
     scanner->OnScanMessage(&feed);
-    EXPECT_EQ(2, SimScanOf(*device).sheetAt);
+    EXPECT_EQ(SimSheetPlace::ScanLine, SimPaperOf(*device).place);
     SetScanMessageProc(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "CCmdError.h"
 #include "DebugLog.h"
 #include "ScannerFixture.h"
+#include "SimPaperPath.h"
 #include "SimScanState.h"
 #include "SimVendorState.h"
 #include "Windows.h"
@@ -259,7 +260,7 @@ TEST_F(VendorCommandsTest, ReadsDecodeWhatTheUnitAnswers)
     EXPECT_EQ(0, status.b16VPresent);
 
     v.sensorStatus = 0x80000004;
-    SimScanOf(*device).traySheets = 2;
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 2);
     CByteArray word;
     scanner->ReadSensorStatus(word);
     EXPECT_EQ("81 00 00 04", Hex(Bytes(word)));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SimDevice.h"
+#include "SimPaperPath.h"
 #include "SimScanState.h"
 #include "SimStatusState.h"
 #include "SimVendorState.h"
@@ -134,8 +135,9 @@ TEST(SimScannerCommandsTest, PageDerivedFromTheWindowsAndReadToItsEnd)
     Block set = {"window", {0x24, 0, 0, 0, 0, 0, 0, 0, 0x34, 0}, SimDir::Out, window, 0};
     ASSERT_EQ(SimStatus::Good, Send(dev, set).status);
     Block scan = {"scan", {0x1B, 0, 0, 0, 1, 0}, SimDir::Out, {0}, 0};
+    SimPaperOf(dev).AddSheets(SimSheet::White());
     ASSERT_EQ(SimStatus::Good, Send(dev, scan).status);
-    EXPECT_EQ(2550u * 4, SimScanOf(dev).page.size());
+    EXPECT_EQ(2550u * 4, SimScanOf(dev).stream.Size());
 
     Block read = {"read", {0x28, 0, 0, 0, 0, 0, 0, 0x28, 0, 0}, SimDir::In, Bytes(10240), 0};
     SimResult r = Send(dev, read);

@@ -1,0 +1,5 @@
+#include "SimPhysicalFaults.h"
+
+#include "SimDevice.h"
+
+SimPhysicalFaults& SimFaultsOf(SimDevice& device) { return device.Component<SimPhysicalFaults>(); }
