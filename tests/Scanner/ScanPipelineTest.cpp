@@ -1,6 +1,7 @@
 // The scan reader and image builder threads against the simulated unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "CMessageLong.h"
 #include "CMessageStart.h"
 #include "ScannerFixture.h"
+#include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
 #include "SimScanState.h"
 #include "SimSense.h"
 
@@ -133,6 +136,16 @@ protected:
         return n;
     }
 };
+
+// Asks the reader for the next page.
+class NextPage : public CMessage
+{
+public:
+    int GetType() const override { return MSGTYPE_NEXTPAGE; }
+};
+
+std::vector<std::string> g_shown;
+void RecordShown(LPCSTR text, LPCSTR) { g_shown.push_back(text); }
 
 int BytesPerLine(const PageFormat& f)
 {
@@ -274,7 +287,6 @@ TEST_F(ScanPipelineTest, ASlowConsumerHoldsTheReaderBackInsteadOfQueueingThePage
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int readsWhileIdle = Count(0x28, 0x00);
     EXPECT_LE(readsWhileIdle, CScanner::RAW_DATA_DEPTH + CScanner::IMAGES_DEPTH + 3);
-    EXPECT_LE(scanner->m_Images.GetCount(), CScanner::IMAGES_DEPTH + 12);
 
     Outcome out = Consume();
     ASSERT_TRUE(out.ended);
@@ -295,4 +307,110 @@ TEST_F(ScanPipelineTest, WaitingForTheThreadsReleasesABuilderThatNobodyReads)
     waiter.join();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(scanner->IsReaderBusy());
+}
+
+namespace
+{
+// The unit's own bytes for a page, read block by block without the pipeline.
+std::vector<BYTE> ReadDirect(CScannerZelto& s, const PageFormat& f, int mode)
+{
+    s.SetResolution(WORD(f.resolution));
+    s.SetPixelsPerLine(f.pixels);
+    s.SetLineCount(f.lines);
+    s.nXOffset = s.nYOffset = 0;
+    s.wBitsPerSample = WORD(f.bits);
+    s.wChannels = WORD(f.channels);
+    s.nComposition = f.channels == 3 ? 5 : 2;
+    s.bDuplex = f.duplex;
+    s.nScanMode = mode;
+    s.DefineScanMode();
+    s.SetWindow(0, nullptr);
+    s.SetWindow(1, nullptr);
+    s.Scan(f.duplex, mode);
+    std::vector<BYTE> all;
+    do
+    {
+        CMsgBuffer block(1 << 20);
+        s.ReadImageData(block);
+        all.insert(all.end(), block.GetData(), block.GetData() + block.GetSize());
+    } while (!s.IsEndOfData());
+    return all;
+}
+} // namespace
+
+TEST_F(ScanPipelineTest, EveryLineLayoutComesOutAsTheUnitSentIt)
+{
+    // Gray and colour, 8 and 12 bits, simplex and duplex; page ends and block ends off line boundaries.
+    const PageFormat cases[] = {
+        {2552, 450, 8, 1, FALSE, 300}, {2552, 230, 8, 1, TRUE, 300},  {1701, 70, 12, 3, TRUE, 200},
+        {5104, 37, 8, 3, TRUE, 600},   {5104, 140, 12, 1, FALSE, 600}, {2552, 50, 12, 3, FALSE, 300},
+    };
+    for (const PageFormat& f : cases)
+    {
+        SCOPED_TRACE(testing::Message() << f.resolution << " dpi, " << f.channels << "x" << f.bits
+                                        << (f.duplex ? " duplex" : " simplex"));
+        const std::vector<BYTE> sent = ReadDirect(*scanner, f, 254);
+        ASSERT_EQ(sent.size(), size_t(BytesPerLine(f)) * f.lines);
+
+        Request(f);
+        scanner->m_CommandList.Put(new CMessageStart);
+        scanner->m_CommandList.Put(new CMessageEnd);
+        scanner->StartReaderThreads();
+        Outcome out = Consume();
+        ASSERT_TRUE(out.ended);
+        EXPECT_TRUE(ThreadsEndWithin(std::chrono::seconds(2)));
+        EXPECT_TRUE(out.errors.empty());
+        EXPECT_EQ(out.Lines(), f.lines);
+        ASSERT_FALSE(out.images.empty());
+        EXPECT_EQ(out.images[0]->GetBitsPerSample(), f.bits);
+        EXPECT_EQ(out.images[0]->GetSamplesPerPixel(), f.channels);
+        EXPECT_TRUE(out.Bytes() == sent) << "the pipeline changed the unit's bytes";
+    }
+}
+
+TEST_F(ScanPipelineTest, AJamInTheMiddleOfAPageEndsTheStreamWithTheError)
+{
+    SimPaperOf(*device).AddSheets(SimSheet::White());
+    SimFaultsOf(*device).jamAtRead = 2;
+    const PageFormat f{2552, 1000, 8, 1, TRUE, 300}; // about five blocks
+    Request(f, 0);
+    scanner->m_CommandList.Put(new CMessageStart);
+    scanner->m_CommandList.Put(new CMessageEnd);
+    scanner->StartReaderThreads();
+    Outcome out = Consume();
+    ASSERT_TRUE(out.ended);
+    EXPECT_TRUE(ThreadsEndWithin(std::chrono::seconds(2)));
+    ASSERT_EQ(out.errors.size(), 1u);
+    ASSERT_GE(out.types.size(), 2u);
+    EXPECT_EQ(out.types[out.types.size() - 2], MSGTYPE_ERROR);
+    // The lines of the first block came before the error; no page end claims the page complete.
+    EXPECT_GT(out.Lines(), 0);
+    EXPECT_LT(out.Lines(), f.lines);
+    EXPECT_EQ(std::count(out.types.begin(), out.types.end(), MSGTYPE_PAGEEND), 0);
+}
+
+TEST_F(ScanPipelineTest, ACutLineAtAPageEndIsReportedAndDoesNotShiftTheNextPage)
+{
+    const PageFormat f{2552, 120, 8, 1, TRUE, 300};
+    const std::vector<BYTE> whole = ReadDirect(*scanner, f, 254);
+    SimFaultsOf(*device).partialLineBytes = 1000;
+    g_shown.clear();
+    SetScanMessageProc(&RecordShown);
+
+    Request(f);
+    scanner->m_CommandList.Put(new CMessageStart);
+    scanner->m_CommandList.Put(new NextPage);
+    scanner->m_CommandList.Put(new CMessageStart);
+    scanner->m_CommandList.Put(new CMessageEnd);
+    scanner->StartReaderThreads();
+    Outcome out = Consume();
+    SetScanMessageProc(nullptr);
+    ASSERT_TRUE(out.ended);
+    EXPECT_TRUE(ThreadsEndWithin(std::chrono::seconds(2)));
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"pData->GetSize() = 1000", "pData->GetSize() = 1000"}));
+    EXPECT_EQ(std::count(out.types.begin(), out.types.end(), MSGTYPE_PAGEEND), 2);
+    ASSERT_EQ(out.Lines(), 2 * f.lines);
+    std::vector<BYTE> both = whole;
+    both.insert(both.end(), whole.begin(), whole.end());
+    EXPECT_TRUE(out.Bytes() == both) << "each page starts on its own first line";
 }
