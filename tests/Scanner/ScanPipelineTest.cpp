@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -278,8 +279,8 @@ TEST_F(ScanPipelineTest, AStopAlreadySetReadsNoPageAndReportsNoError)
 
 TEST_F(ScanPipelineTest, ASlowConsumerHoldsTheReaderBackInsteadOfQueueingThePage)
 {
-    // About 40 blocks of page: far more than the two queues may hold.
-    const PageFormat f{2552, 8200, 8, 1, TRUE, 300};
+    // About 25 blocks of page: more than the two queues and the reader may hold.
+    const PageFormat f{2552, 5000, 8, 1, TRUE, 300};
     Request(f);
     scanner->m_CommandList.Put(new CMessageStart);
     scanner->m_CommandList.Put(new CMessageEnd);
@@ -296,16 +297,24 @@ TEST_F(ScanPipelineTest, ASlowConsumerHoldsTheReaderBackInsteadOfQueueingThePage
 
 TEST_F(ScanPipelineTest, WaitingForTheThreadsReleasesABuilderThatNobodyReads)
 {
-    const PageFormat f{2552, 8200, 8, 1, TRUE, 300};
+    const PageFormat f{2552, 5000, 8, 1, TRUE, 300};
     Request(f);
     scanner->m_CommandList.Put(new CMessageStart);
     scanner->m_CommandList.Put(new CMessageEnd);
     scanner->StartReaderThreads();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::thread waiter([this] { scanner->WaitReaderThreads(); });
-    const bool ended = ThreadsEndWithin(std::chrono::seconds(10));
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        scanner->WaitReaderThreads();
+        done = true;
+    });
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!done && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(done) << "the wait hung on a full images queue";
+    if (!done)
+        Consume(); // frees the builder, so the waiter can be joined
     waiter.join();
-    EXPECT_TRUE(ended);
     EXPECT_FALSE(scanner->IsReaderBusy());
 }
 
