@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CMsgBuffer.h"
 #include "SimScanFixture.h"
 
 namespace
@@ -157,5 +158,72 @@ TEST_F(FrontEndTest, ResponseRisesWithGainFallsWithOffsetAndIsLinearInTheLed)
     for (int l : {400, 800, 1600})
         EXPECT_NEAR(perStep, whiteAt(0, 0, l).first / l, perStep * 0.01) << "LED " << l;
     EXPECT_NEAR(0, whiteAt(0, 0, 0).first, 3);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FrontEndTest, GrayAddsTheLitLedsAndDropoutLeavesOneUnlit)
+{
+    auto whiteOf = [&](int channels, BYTE dropout, int plane)
+    {
+        scanner->byDropoutColour[SIDE_FRONT] = dropout;
+        Configure(300, channels, 12, false, 4);
+        Registers(0, 0, 0, 0, 0);
+        ScanPage dark = ScanAndRead(255);
+        Registers(0, 0, 300, 500, 300);
+        ScanPage lit = ScanAndRead(254);
+        return WhiteLevel(lit, dark, plane, 0);
+    };
+    const double r = whiteOf(3, 0, 0), g = whiteOf(3, 0, 1), b = whiteOf(3, 0, 2);
+    EXPECT_NEAR(r + g + b, whiteOf(1, 0, 0), (r + g + b) * 0.02);
+    // Dropout green: gray loses green's share, a colour scan's green plane goes dark.
+    EXPECT_NEAR(r + b, whiteOf(1, 2, 0), (r + b) * 0.02);
+    EXPECT_LT(whiteOf(3, 2, 1), 5);
+    EXPECT_NEAR(r, whiteOf(3, 2, 0), r * 0.01);
+}
+
+TEST_F(FrontEndTest, OwnShadingFlattensTheCellsAndTheHostTablesApplyByCode)
+{
+    Configure(300, 3, 12, true, 4);
+    Registers(38, 12, 1432, 2581, 1577);
+    auto spread = [](const ScanPage& page, int plane, int side)
+    {
+        double lo = 4096, hi = 0;
+        for (int x = 0; x < page.pixels; x++)
+        {
+            lo = std::min(lo, page.Mean(plane, side, x));
+            hi = std::max(hi, page.Mean(plane, side, x));
+        }
+        return hi - lo;
+    };
+    ScanPage raw = ScanAndRead(254);
+    EXPECT_GT(spread(raw, 1, 0), 60); // the cells' own response
+    scanner->bScannerFlag = 1;
+    scanner->SetWindow(0, nullptr);
+    scanner->SetWindow(1, nullptr);
+    ScanPage own = ScanAndRead(254);
+    EXPECT_LT(spread(own, 1, 0), 8);
+    EXPECT_LT(spread(own, 1, 1), 8);
+
+    // Host tables: the green white table at half gain halves green only, on both sides; the
+    // neutral tables of the other codes leave their planes alone.
+    for (BYTE code : {0x00, 0x40, 0x04, 0x44, 0x08, 0x48})
+    {
+        std::vector<WORD> table(5120, (code & 0x40) ? 0 : (code == 0x04 ? 128 : 256));
+        CMsgBuffer data(10244);
+        data.SetByte(0, code);
+        for (size_t i = 0; i < table.size(); i++)
+            data.SetWord(int(4 + 2 * i), table[i]);
+        device->Execute(std::vector<BYTE>{0x2A, 0, 0x90, 0, 0, 0, 0, 0x28, 0x04, 0}.data(), 10, SimDir::Out,
+                        static_cast<BYTE*>(data.GetData()), 10244);
+    }
+    ScanPage shaded = ScanAndRead(254);
+    for (int side = 0; side < 2; side++)
+    {
+        EXPECT_NEAR(own.Mean(1, side, 1000) / 2, shaded.Mean(1, side, 1000), 3);
+        EXPECT_NEAR(own.Mean(0, side, 1000), shaded.Mean(0, side, 1000), 3);
+        EXPECT_NEAR(own.Mean(2, side, 1000), shaded.Mean(2, side, 1000), 3);
+    }
 }
 } // namespace

@@ -180,4 +180,41 @@ TEST_F(PaperPathTest, SensorsFollowThePaperAndTheScripts)
         now += 1500;
     }
 }
+TEST_F(PaperPathTest, StaticScansSeeTheSheetUnderTheLineAndTheBackSideLagsByItsOffset)
+{
+    Configure(300, 1, 12, false, 4);
+    Registers(0, 7, 700, 1300, 800);
+    const double backing = ScanAndRead(254).Mean(0, 0, 1200);
+    Paper().AddSheets(SimSheet::White());
+    ASSERT_EQ(1, scanner->TryFeedPaper());
+    const double sheet = ScanAndRead(254).Mean(0, 0, 1200);
+    EXPECT_LT(sheet, backing * 0.95);
+    ASSERT_EQ(1, scanner->TryEjectPaper()); // back to the tray
+    EXPECT_NEAR(backing, ScanAndRead(254).Mean(0, 0, 1200), 3);
+    EXPECT_EQ(1u, Paper().tray.size());
+
+    // 2117 um between the sides: 25 lines at 300 dpi.
+    {
+        std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+        std::vector<BYTE>& page = device->Store().EditBlob("service.data", 128);
+        page.resize(128);
+        SimPutBe(page.data(), 2117, 4);
+    }
+    Paper().tray.clear();
+    SimSheet chart = SimSheet::RegistChart();
+    chart.lengthMm = 60;
+    Paper().AddSheets(chart);
+    scanner->SetResistData(0, 0);
+    Configure(300, 1, 8, true, 14 * 300, true);
+    ScanPage page = ScanAndRead(0);
+    const std::vector<int> front = DarkLines(page, 425, 1024);
+    std::vector<int> back;
+    for (int y = 0; y < page.lines; y++)
+        if (page.At(y, 0, 1, 425) < 1024)
+            back.push_back(y);
+    ASSERT_FALSE(front.empty());
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(40, front.front());
+    EXPECT_EQ(40 + 25, back.front());
+}
 } // namespace
