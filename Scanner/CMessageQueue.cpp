@@ -1,6 +1,8 @@
 #include "CMessageQueue.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "CMessageLong.h"
@@ -18,22 +20,29 @@ CMessageQueue::~CMessageQueue()
 
 void CMessageQueue::Lock()
 {
-    while (InterlockedExchange(&m_lock, 1) != 0)
-        Sleep(1);
+    m_mutex.lock();
 }
 
 void CMessageQueue::Unlock()
 {
-    InterlockedExchange(&m_lock, 0);
+    m_mutex.unlock();
 }
 
 void CMessageQueue::Put(CMessage* msg)
 {
     if (!msg)
         return;
-    Lock();
-    AddTail(msg);
-    Unlock();
+    const bool bulk = IsBulk(msg->GetType());
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (bulk)
+        {
+            m_room.wait(lock, [this] { return m_nLimit <= 0 || m_nBulk < m_nLimit; });
+            ++m_nBulk;
+        }
+        AddTail(msg);
+    }
+    m_filled.notify_one();
 }
 
 void CMessageQueue::PutString(LPCSTR text)
@@ -41,22 +50,60 @@ void CMessageQueue::PutString(LPCSTR text)
     Put(new CMessageString(MSGCODE_STATUS_TEXT, text));
 }
 
+CMessage* CMessageQueue::TakeHead()
+{
+    CMessage* msg = static_cast<CMessage*>(RemoveHead());
+    if (IsBulk(msg->GetType()) && --m_nBulk < m_nLimit)
+        m_room.notify_one();
+    return msg;
+}
+
 CMessage* CMessageQueue::Get(BOOL wait)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (wait)
+        m_filled.wait(lock, [this] { return !IsEmpty(); });
+    return IsEmpty() ? NULL : TakeHead();
+}
+
+CMessage* CMessageQueue::GetUnlessStopped(int& stop)
+{
+    // A flag written without WakeWaiters is still seen after one slice.
+    const auto slice = std::chrono::milliseconds(20);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
     {
-        Lock();
-        if (!IsEmpty())
-        {
-            CMessage* msg = static_cast<CMessage*>(RemoveHead());
-            Unlock();
-            return msg;
-        }
-        Unlock();
-        if (!wait)
+        // Once stopped, nothing more is taken: what is queued stays for whoever empties the queue.
+        if (std::atomic_ref<int>(stop).load())
             return NULL;
-        Sleep(1);
+        if (!IsEmpty())
+            return TakeHead();
+        m_filled.wait_for(lock, slice);
     }
+}
+
+void CMessageQueue::WakeWaiters()
+{
+    {
+        // Taking the lock orders the wake after a waiter's look at its flag.
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_filled.notify_all();
+}
+
+void CMessageQueue::SetDepthLimit(int messages)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nLimit = std::max(messages, 0);
+    }
+    m_room.notify_all();
+}
+
+int CMessageQueue::GetDepthLimit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nLimit;
 }
 
 void CMessageQueue::RemoveAll()
@@ -90,11 +137,10 @@ const CMsgBuffer* AsData(const void* p)
 INT_PTR CMessageQueue::GetDataSize()
 {
     INT_PTR total = 0;
-    Lock();
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (POSITION pos = GetHeadPosition(); pos;)
         if (const CMsgBuffer* data = AsData(GetNext(pos)))
             total += data->GetSize();
-    Unlock();
     return total;
 }
 
@@ -136,7 +182,7 @@ int CMessageQueue::FindLongValue(int value)
 {
     int found = -1;
     int index = 0;
-    Lock();
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (POSITION pos = GetHeadPosition(); pos; ++index)
     {
         const CMessage* msg = static_cast<const CMessage*>(GetNext(pos));
@@ -149,6 +195,5 @@ int CMessageQueue::FindLongValue(int value)
             break;
         }
     }
-    Unlock();
     return found;
 }

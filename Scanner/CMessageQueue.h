@@ -2,6 +2,9 @@
 // Ownership moves with the pointer: whoever takes a message out deletes it or queues it on.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include "CArrayT.h"
 #include "CListT.h"
 #include "CMessage.h"
@@ -16,15 +19,26 @@ public:
     // An owning queue deletes what is left; a non-owning one leaves it to whoever holds it.
     ~CMessageQueue() override;
 
+    // Held for a list operation alone; Put and Get take it themselves.
     void Lock();
     void Unlock();
 
-    // NULL is refused: consumers read the type of whatever comes out.
+    // NULL is refused: consumers read the type of whatever comes out. A data block or image beyond
+    // the depth limit waits until the consumer has taken one.
     void Put(CMessage* msg);
     void PutMessage(CMessage* msg) { Put(msg); }
     void PutString(LPCSTR text);
-    // NULL when empty and no wait was asked for; a waiting Get polls every millisecond.
+    // NULL when empty and no wait was asked for; a waiting Get sleeps until a Put.
     CMessage* Get(BOOL wait);
+    // A waiting Get that answers NULL, taking nothing, once stop is non-zero. Whoever sets the flag calls
+    // WakeWaiters; a flag set without it is still seen within a short slice.
+    CMessage* GetUnlessStopped(int& stop);
+    void WakeWaiters();
+
+    // At most this many data blocks and images (types 5 and 7) are queued; 0 lifts the bound and
+    // releases a producer that waits for room. Other messages are never held back.
+    void SetDepthLimit(int messages);
+    int GetDepthLimit();
 
     void RemoveAll();
     // Deletes messages up to and including the first of the given type; waits for it.
@@ -38,6 +52,13 @@ public:
     int FindLongValue(int value);
 
 private:
-    volatile LONG m_lock = 0;
+    static bool IsBulk(int type) { return type == MSGTYPE_DATA || type == MSGTYPE_IMAGE; }
+    CMessage* TakeHead();
+
+    std::mutex m_mutex;
+    std::condition_variable m_filled;
+    std::condition_variable m_room;
+    int m_nLimit = 0;
+    int m_nBulk = 0;
     BOOL m_ownsMessages;
 };

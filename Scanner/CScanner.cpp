@@ -31,7 +31,15 @@ CScanner::CScanner()
     InitRegistryValues();
 }
 
-CScanner::~CScanner() = default;
+CScanner::~CScanner()
+{
+    // Threads left running would use the object after it is gone.
+    if (IsReaderBusy())
+    {
+        SetStopFlag(TRUE);
+        WaitReaderThreads();
+    }
+}
 
 // ---- forwarding to the transport of the selector
 

@@ -13,6 +13,7 @@
 #include "CSTIIF.h"
 #include "CScsi.h"
 #include "CSetting.h"
+#include "CSumBuf.h"
 #include "CStdioFile.h"
 #include "CString.h"
 
@@ -21,7 +22,7 @@ class CCmdError;
 class CMessageAny;
 class CServiceData;
 class CServiceUserData;
-class CSumBuf;
+class CWinThread;
 
 // The imprinter status words that the imprinter check reads; the first is the caller's.
 struct tagIMPRINTERSTATUS
@@ -75,6 +76,7 @@ enum
 // Shows an operator message of the scan reader; the window layer installs it.
 typedef void (*SCAN_MESSAGE_PROC)(LPCSTR text, LPCSTR caption);
 void SetScanMessageProc(SCAN_MESSAGE_PROC proc);
+SCAN_MESSAGE_PROC GetScanMessageProc();
 
 class CScanner : public CSetting, public COptions, public virtual CScsi, public virtual CSTIIF
 {
@@ -339,6 +341,32 @@ public:
     // that cannot be opened throws a CFileException; command errors pass to the caller.
     // pRefusedLine, when given, gets the line where a file was refused (0 when it was sent).
     BOOL SendCommandScript(LPCSTR path, COMMAND_LINE_FILTER filter, void* context, int* pRefusedLine = NULL);
+    // Scan pipeline: the reader thread moves the requested pages from the device into the raw-data
+    // queue, the builder thread turns them into images in the images queue.
+    void StartReaderThreads();
+    BOOL IsReaderBusy();
+    // Lifts the images queue's depth bound first, so a consumer that has stopped taking images
+    // cannot hold the builder, and with it the reader, for ever.
+    void WaitReaderThreads();
+    static UINT ScanReadThread(LPVOID scanner);
+    static UINT ImageBuildThread(LPVOID scanner);
+    UINT ScanReadProc();
+    UINT ImageBuildProc();
+    virtual BOOL BeginScan(CMessageQueue& out);
+    virtual int BeginScanPage(CMessageQueue& out);
+    virtual int EndScanPage(CMessageQueue& out);
+    virtual int EndScan(CMessageQueue& out);
+    // The settings' stop flag, written and read atomically; setting it wakes a reader that waits
+    // for requests.
+    void SetStopFlag(BOOL stop);
+    BOOL IsStopFlagSet();
+
+    // Data blocks and images held in flight between the pipeline's stages.
+    enum
+    {
+        RAW_DATA_DEPTH = 8,
+        IMAGES_DEPTH = 8
+    };
 
 private:
     void InitRegistryValues();
@@ -386,6 +414,18 @@ public:
     CMessageQueue m_RawData{FALSE};
     CMessageQueue m_Images{FALSE};
     CMessageQueue m_StatusList{FALSE};
+
+    // The ninth holds the black and the tenth the white sums of the data level check, the eleventh
+    // and twelfth kept copies of white and black, the thirteenth to fifteenth white planes; the first
+    // eight are not used.
+    CSumBuf m_SumBufs[15];
+
+private:
+    CWinThread* m_pImageBuildThread = NULL;
+    CWinThread* m_pScanReadThread = NULL;
+    // What the builder starts from, taken before either thread runs.
+    CSetting m_BuildSettings;
+    int m_nBuildSubType = 0;
 
 private:
     CString m_strModel;

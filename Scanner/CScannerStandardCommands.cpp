@@ -49,6 +49,7 @@ LONG ToUnits(int value, WORD resolution) { return LONG(int64_t(value) * 1200 / r
 } // namespace
 
 void SetScanMessageProc(SCAN_MESSAGE_PROC proc) { g_scanMessageProc = proc; }
+SCAN_MESSAGE_PROC GetScanMessageProc() { return g_scanMessageProc; }
 
 void CScanner::TestUnitReady()
 {

@@ -32,6 +32,60 @@ void MarkReadArea(BYTE* area, int length)
     for (int at = 256; at < length - 256; at += 512)
         area[at] = 0x62;
 }
+
+// What a fresh zero-filled, marked read area holds in [from, length).
+void ResetReadTail(BYTE* area, int from, int length)
+{
+    if (from >= length)
+        return;
+    std::memset(area + from, 0, size_t(length - from));
+    if (length < 512)
+        return;
+    auto mark = [&](int at)
+    {
+        if (at >= from)
+            area[at] = 0x62;
+    };
+    mark(0);
+    mark(length - 1);
+    for (int at = 256; at < length - 256; at += 512)
+        mark(at);
+}
+
+// The wake-up event of a calling thread, made at its first call and closed when the thread ends.
+struct CallEvent
+{
+    HANDLE handle = NULL;
+    ~CallEvent()
+    {
+        if (handle)
+            CloseHandle(handle);
+    }
+};
+thread_local CallEvent t_callEvent;
+
+// The escape blocks of a calling thread, kept from one command to the next. A block grown past this
+// is given back after the command.
+const size_t kKeptEscapeBytes = size_t(4) << 20;
+struct EscapeBuffers
+{
+    std::vector<BYTE> in;
+    std::vector<BYTE> out;
+};
+thread_local EscapeBuffers t_escape;
+
+BYTE* Reserve(std::vector<BYTE>& v, size_t n)
+{
+    if (v.size() < n)
+        v.resize(n);
+    return v.data();
+}
+
+void GiveBackLarge(std::vector<BYTE>& v)
+{
+    if (v.capacity() > kKeptEscapeBytes)
+        std::vector<BYTE>().swap(v);
+}
 } // namespace
 
 CStiThread::CStiThread() = default;
@@ -105,13 +159,15 @@ void CStiThread::Run(HANDLE startEvent)
 
 HRESULT CStiThread::Call(tagSTIREQUEST* request)
 {
-    HANDLE done = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE& done = t_callEvent.handle;
+    if (!done)
+        done = CreateEventA(NULL, TRUE, FALSE, NULL);
     if (!done)
         return E_FAIL;
+    ResetEvent(done);
     tagSTIPOST post = {request, done, E_FAIL};
     if (PostThreadMessageA(m_dwThreadId, WM_STI_REQUEST, 0, reinterpret_cast<LPARAM>(&post)))
         WaitForSingleObject(done, INFINITE);
-    CloseHandle(done);
     return post.hr;
 }
 
@@ -243,30 +299,48 @@ HRESULT CStiThread::SendCdb(CStiDevice* device, const BYTE* cdb, int cdbLength, 
             dir == STICDB_DIR_IN
                 ? std::max<size_t>(size_t(dataLength) + STICDB_STATUS_SIZE, sizeof(tagSTICDBSTATUS))
                 : sizeof(tagSTICDBSTATUS);
-        std::vector<BYTE> in, out;
+        BYTE* in;
+        BYTE* out;
         try
         {
-            in.assign(inSize, 0);
-            out.assign(outSize, 0);
+            in = Reserve(t_escape.in, inSize);
+            out = Reserve(t_escape.out, outSize);
         }
         catch (const std::bad_alloc&)
         {
             return E_FAIL;
         }
+        // Only what a command reads is cleared: the header, the status block, the pad of a short
+        // in-block; the write data overwrites its area and the read area is put right afterwards.
         tagSTICDB head = {};
         head.dwDirection = dir;
         std::memcpy(head.bCdb, cdb, size_t(length));
         head.wCdbLength = WORD(length);
         head.dwDataLength = DWORD(dataLength);
-        std::memcpy(in.data(), &head, STICDB_HEADER_SIZE);
-        if (dir == STICDB_DIR_OUT)
-            std::memcpy(in.data() + STICDB_HEADER_SIZE, data, size_t(dataLength));
-        if (dir == STICDB_DIR_IN)
-            MarkReadArea(out.data() + STICDB_STATUS_SIZE, dataLength);
-        device->Escape(STI_ESCAPE_CDB, in.data(), DWORD(inSize), out.data(), DWORD(outSize), &actual);
-        std::memcpy(status, out.data(), sizeof status);
-        if (dir == STICDB_DIR_IN)
-            std::memcpy(data, out.data() + STICDB_STATUS_SIZE, size_t(dataLength));
+        std::memcpy(in, &head, STICDB_HEADER_SIZE);
+        const size_t written = dir == STICDB_DIR_OUT ? size_t(dataLength) : 0;
+        if (written)
+            std::memcpy(in + STICDB_HEADER_SIZE, data, written);
+        std::memset(in + STICDB_HEADER_SIZE + written, 0, inSize - STICDB_HEADER_SIZE - written);
+        std::memset(out, 0, STICDB_STATUS_SIZE);
+        const size_t readArea = outSize - STICDB_STATUS_SIZE;
+        const size_t readData = dir == STICDB_DIR_IN ? size_t(dataLength) : 0;
+        if (readData)
+            MarkReadArea(out + STICDB_STATUS_SIZE, dataLength);
+        std::memset(out + STICDB_STATUS_SIZE + readData, 0, readArea - readData);
+        actual = 0; // a call that never reached the device delivered nothing
+        device->Escape(STI_ESCAPE_CDB, in, DWORD(inSize), out, DWORD(outSize), &actual);
+        std::memcpy(status, out, sizeof status);
+        if (readData)
+        {
+            // Bytes the device did not deliver read as in a fresh zero-filled, marked block.
+            const DWORD moved = actual > STICDB_STATUS_SIZE ? actual - STICDB_STATUS_SIZE : 0;
+            const int delivered = int(std::min<DWORD>(moved, DWORD(dataLength)));
+            std::memcpy(data, out + STICDB_STATUS_SIZE, size_t(delivered));
+            ResetReadTail(static_cast<BYTE*>(data), delivered, dataLength);
+        }
+        GiveBackLarge(t_escape.in);
+        GiveBackLarge(t_escape.out);
     }
     else
     {

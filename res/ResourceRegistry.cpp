@@ -21,6 +21,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgSerialInput,
     &g_dlgInputValue,
     &g_dlgNetworkParam,
+    &g_dlgAdConMonitor,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -34,3 +34,4 @@ extern const SXH_BITMAPRES g_bmpWifiLed1Off;
 extern const SXH_BITMAPRES g_bmpWifiLed1On;
 extern const SXH_BITMAPRES g_bmpWifiLed2Off;
 extern const SXH_BITMAPRES g_bmpWifiLed2On;
+extern const SXH_DLGTEMPLATE g_dlgAdConMonitor;

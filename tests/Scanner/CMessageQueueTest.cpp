@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -237,4 +239,121 @@ TEST(CMessageQueue, OneProducerOneConsumerLoseNothingAndKeepOrder)
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(expected, kCount);
     EXPECT_EQ(q.GetCount(), 0);
+}
+
+namespace
+{
+// Runs f on a thread and tells whether it finished within ms; a hung call fails, not hangs, the test.
+template <class F> bool FinishesWithin(std::thread& t, std::atomic<bool>& done, int ms, F f)
+{
+    t = std::thread(
+        [&done, f]
+        {
+            f();
+            done = true;
+        });
+    for (int waited = 0; waited < ms && !done; waited += 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done;
+}
+} // namespace
+
+TEST(CMessageQueue, DepthLimitHoldsTheProducerBackUntilTheConsumerTakesABlock)
+{
+    CMessageQueue q(TRUE);
+    q.SetDepthLimit(2);
+    q.Put(Data({1}));
+    q.Put(Data({2}));
+    q.Put(new CMessageLong(4, 1)); // settings and markers are never held back
+    q.Put(new CMessagePageEnd);
+
+    std::atomic<bool> done{false};
+    std::thread producer;
+    EXPECT_FALSE(FinishesWithin(producer, done, 60, [&q] { q.Put(Data({3})); }));
+    EXPECT_EQ(q.GetCount(), 4);
+
+    auto first = Take(q);
+    ASSERT_EQ(first->GetType(), 5);
+    for (int i = 0; i < 1000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(done);
+    producer.join();
+
+    // Order is kept across the wait: the held block comes after what was queued before it.
+    const int expected[] = {5, 2, 9, 5};
+    for (int type : expected)
+        EXPECT_EQ(Take(q)->GetType(), type);
+}
+
+TEST(CMessageQueue, LiftingTheLimitReleasesAWaitingProducer)
+{
+    CMessageQueue q(TRUE);
+    q.SetDepthLimit(1);
+    q.Put(Data({1}));
+    std::atomic<bool> done{false};
+    std::thread producer;
+    EXPECT_FALSE(FinishesWithin(producer, done, 40, [&q] { q.Put(Data({2})); }));
+    q.SetDepthLimit(0);
+    for (int i = 0; i < 1000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(done);
+    producer.join();
+    EXPECT_EQ(q.GetDataSize(), 2);
+}
+
+TEST(CMessageQueue, StoppableGetEndsOnTheFlagAndThenTakesNothing)
+{
+    CMessageQueue q(TRUE);
+    int stop = 0;
+    q.Put(new CMessageStart);
+    EXPECT_EQ(Take(q, FALSE)->GetType(), 0);
+
+    q.Put(new CMessageEnd);
+    std::unique_ptr<CMessage> m(q.GetUnlessStopped(stop));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetType(), 1);
+
+    std::atomic<bool> done{false};
+    std::thread waiter;
+    CMessage* got = reinterpret_cast<CMessage*>(1);
+    EXPECT_FALSE(FinishesWithin(waiter, done, 40, [&] { got = q.GetUnlessStopped(stop); }));
+    std::atomic_ref<int>(stop).store(1);
+    q.WakeWaiters();
+    const auto asked = std::chrono::steady_clock::now();
+    while (!done && std::chrono::steady_clock::now() - asked < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done);
+    waiter.join();
+    EXPECT_EQ(got, nullptr);
+    // Once stopped, a queued request is left where it is.
+    q.Put(new CMessagePageEnd);
+    EXPECT_EQ(q.GetUnlessStopped(stop), nullptr);
+    EXPECT_EQ(q.GetCount(), 1);
+}
+
+TEST(CMessageQueue, AnIdleConsumerWakesAtOnceAndARoundTripIsFast)
+{
+    // Two queues played back and forth: with a 1 ms poll each hop costs about a millisecond.
+    CMessageQueue there(TRUE), back(TRUE);
+    const int kTrips = 200;
+    std::thread echo(
+        [&]
+        {
+            for (int i = 0; i < kTrips; ++i)
+                back.Put(there.Get(TRUE));
+        });
+    std::vector<std::chrono::steady_clock::duration> trips;
+    for (int i = 0; i < kTrips; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        there.Put(new CMessageLong(2, i));
+        std::unique_ptr<CMessage> m(back.Get(TRUE));
+        trips.push_back(std::chrono::steady_clock::now() - start);
+        ASSERT_EQ(static_cast<CMessageLong*>(m.get())->GetValue(), i);
+    }
+    echo.join();
+    // The median, so a busy machine's stray delays do not count.
+    std::nth_element(trips.begin(), trips.begin() + kTrips / 2, trips.end());
+    const auto perTrip = trips[kTrips / 2];
+    EXPECT_LT(perTrip, std::chrono::microseconds(500));
 }

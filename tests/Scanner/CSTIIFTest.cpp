@@ -6,6 +6,7 @@
 #include "CStiAccess.h"
 #include "CString.h"
 #include "StiCdb.h"
+#include "SimScanState.h"
 #include "StiDevicePort.h"
 #include "TransportFixture.h"
 #include "Windows.h"
@@ -357,4 +358,40 @@ TEST_F(StiTest, ThreeThreadsNeverInterleaveInsideOneCommand)
             EXPECT_EQ(rec[i + 1].cdb[0], 0x03) << "record " << i;
         }
     }
+}
+
+TEST_F(StiTest, AReusedEscapeBlockShowsNothingOfTheCommandBefore)
+{
+    TestSti sti({kName});
+    ASSERT_TRUE(sti.OpenDevice());
+    SimScanOf(*device).pageBytesOverride = 1048576 + 1024;
+    CCDB scan = Cdb({0x1B, 0, 0, 0, 1, 0});
+    const BYTE id = 0;
+    ASSERT_GE(sti.Write(scan, &id, 1), 0);
+
+    const int length = 1048576;
+    CCDB read = Cdb({0x28, 0, 0, 0, 0, 0, BYTE(length >> 16), BYTE(length >> 8), BYTE(length), 0});
+    std::vector<BYTE> data(size_t(length), 0xAA);
+    ASSERT_GE(sti.Read(read, data.data(), length), 0);
+    EXPECT_EQ(data[size_t(length) - 2], 0x80);
+
+    // The page's last 1024 bytes: the rest of the caller's buffer must read as a fresh block.
+    std::fill(data.begin(), data.end(), 0xAA);
+    try
+    {
+        sti.Read(read, data.data(), length);
+        ADD_FAILURE() << "a short transfer ends the page";
+    }
+    catch (CCmdError* e)
+    {
+        delete e;
+    }
+    EXPECT_EQ(data[1023], 0x80);
+    int stale = 0;
+    for (int i = 1024; i < length; ++i)
+    {
+        const bool mark = i == length - 1 || (i >= 256 && (i - 256) % 512 == 0 && i < length - 256);
+        stale += data[size_t(i)] != (mark ? 0x62 : 0);
+    }
+    EXPECT_EQ(stale, 0);
 }

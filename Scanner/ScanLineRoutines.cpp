@@ -1,0 +1,85 @@
+#include "ScanLineRoutines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+inline WORD Sample12(const BYTE* in, int i)
+{
+    const BYTE* p = in + 3 * (i >> 1);
+    return (i & 1) ? WORD((p[1] >> 4) | (p[2] << 4)) : WORD(p[0] | ((p[1] & 0x0F) << 8));
+}
+} // namespace
+
+void Expand12To16Bit(WORD* out, const BYTE* in, int n)
+{
+    if (!out || !in)
+        return;
+    int i = 0;
+    for (; i + 1 < n; i += 2, in += 3)
+    {
+        out[i] = WORD(in[0] | ((in[1] & 0x0F) << 8));
+        out[i + 1] = WORD((in[1] >> 4) | (in[2] << 4));
+    }
+    if (i < n)
+        out[i] = WORD(in[0] | ((in[1] & 0x0F) << 8));
+}
+
+void UnpackSideChips(WORD* out, const BYTE* in, int n)
+{
+    if (!out || !in || n <= 0)
+        return;
+    // Where the six samples of a group go, as chips of the line: front 1-3 are 0-2, back 1-3 are 3-5.
+    static const int kChipOfSample[6] = {5, 3, 1, 4, 2, 0};
+    const int per = n / 6;
+    for (int g = 0; g < per; ++g)
+        for (int k = 0; k < 6; ++k)
+            out[kChipOfSample[k] * per + (per - 1 - g)] = Sample12(in, 6 * g + k);
+    for (int i = 6 * per; i < n; ++i)
+        out[i] = Sample12(in, i);
+}
+
+void MakeGainTable(DWORD* values, int n, DWORD target)
+{
+    if (!values)
+        return;
+    const DWORD scaled = DWORD(uint64_t(target) * 256u);
+    for (int i = 0; i < n; ++i)
+        if (values[i])
+            values[i] = scaled / values[i];
+}
+
+void ApplyShading(int* samples, const int* gains, const int* darks, int n)
+{
+    if (!samples || !gains || !darks)
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        // The sample is the cell's low half: the high half belongs to whoever packed the cell.
+        const int64_t sample = int64_t(uint32_t(samples[i]) & 0xFFFFu);
+        const int64_t diff = std::max<int64_t>(0, sample - darks[i]);
+        const int64_t v = std::clamp<int64_t>((int64_t(gains[i]) * diff) >> 8, 0, 4095);
+        samples[i] = int((uint32_t(samples[i]) & 0xFFFF0000u) | uint32_t(v));
+    }
+}
+
+void AlignColorLines(WORD* line, int gap, int n)
+{
+    if (!line || n <= 0)
+        return;
+    BYTE* bytes = reinterpret_cast<BYTE*>(line);
+    const int64_t size = int64_t(n) * 2;
+    auto move = [&](int64_t to, int64_t from)
+    {
+        if (from >= 0 && from + 2 <= size && to + 2 <= size)
+            std::memmove(bytes + to, bytes + from, 2);
+    };
+    const int triplets = (n - 1) / 3 + 1;
+    for (int k = 0; k < triplets; ++k)
+    {
+        move(6 * int64_t(k), 6 * int64_t(k) + 2 * int64_t(gap));
+        move(6 * int64_t(k) + 2, 6 * int64_t(k) + 2 + gap);
+    }
+}
