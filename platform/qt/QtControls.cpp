@@ -334,7 +334,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case BM_SETSTATE:
         return 0;
     case BM_SETSTYLE:
-        w->style = (w->style & ~0xFFFFu) | (DWORD(wp) & 0xFFFFu);
+        Change([&] { w->style = (w->style & ~0xFFFFu) | (DWORD(wp) & 0xFFFFu); });
         SyncWidget(w);
         return 0;
     case BM_CLICK:
@@ -352,7 +352,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 void EditUserChanged(Window* w, const std::string& text)
 {
     HWND h = w->h;
-    w->text = IsMultiLineEdit(w) ? CrLf(text) : text;
+    Change([&] { w->text = IsMultiLineEdit(w) ? CrLf(text) : text; });
     w->modified = true;
     Notify(w, EN_UPDATE);
     if ((w = Find(h)) != nullptr)
@@ -391,7 +391,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg)
     {
     case WM_SETTEXT:
-        w->text = lp ? reinterpret_cast<LPCSTR>(lp) : "";
+        Change([&] { w->text = lp ? reinterpret_cast<LPCSTR>(lp) : ""; });
         w->modified = false;
         SyncWidget(w);
         // Single-line edits report a set text as a change, as Windows does.
@@ -415,9 +415,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return w->limit > 0 ? w->limit : 0x7FFFFFFE;
     case EM_SETREADONLY:
         if (wp)
-            w->style |= ES_READONLY;
+            Change([&] { w->style |= ES_READONLY; });
         else
-            w->style &= ~ES_READONLY;
+            Change([&] { w->style &= ~ES_READONLY; });
         SyncWidget(w);
         return TRUE;
     case EM_SETSEL:
@@ -470,13 +470,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         {
             QSignalBlocker blk(le);
             le->insert(s);
-            w->text = U(le->text());
+            Change([&] { w->text = U(le->text()); });
         }
         else if (auto* te = qobject_cast<QPlainTextEdit*>(w->widget.data()))
         {
             QSignalBlocker blk(te);
             te->insertPlainText(s);
-            w->text = CrLf(U(te->toPlainText()));
+            Change([&] { w->text = CrLf(U(te->toPlainText())); });
         }
         return 0;
     }
@@ -631,7 +631,7 @@ void ComboUserSelected(Window* w, int index)
     HWND h = w->h;
     w->curSel = index;
     if (index >= 0 && index < int(w->items.size()))
-        w->text = w->items[size_t(index)].text;
+        Change([&] { w->text = w->items[size_t(index)].text; });
     Notify(w, CBN_SELENDOK);
     if ((w = Find(h)) != nullptr)
         Notify(w, CBN_SELCHANGE);
@@ -744,7 +744,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case CB_SETCURSEL:
         w->curSel = valid(wp) ? int(wp) : -1;
         if (w->curSel >= 0)
-            w->text = w->items[size_t(w->curSel)].text;
+            Change([&] { w->text = w->items[size_t(w->curSel)].text; });
         SyncWidget(w);
         return valid(wp) ? w->curSel : CB_ERR;
     case CB_SELECTSTRING:
@@ -753,7 +753,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (i >= 0)
         {
             w->curSel = i;
-            w->text = w->items[size_t(i)].text;
+            Change([&] { w->text = w->items[size_t(i)].text; });
             SyncWidget(w);
         }
         return i;
@@ -827,7 +827,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         if (!ComboEditable(w))
-            w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string();
+            Change([&] { w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string(); });
         return DefWindowProcA(h, msg, wp, lp);
     case WM_SETTEXT:
         if (!ComboEditable(w))
@@ -1873,7 +1873,7 @@ QWidget* MakeCombo(Window* w, QWidget* parent)
                              if (Window* w = Find(h))
                              {
                                  Busy bz(h);
-                                 w->text = U(s);
+                                 Change([&] { w->text = U(s); });
                                  Notify(w, CBN_EDITUPDATE);
                                  if ((w = Find(h)) != nullptr)
                                      Notify(w, CBN_EDITCHANGE);

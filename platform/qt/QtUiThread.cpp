@@ -26,6 +26,7 @@ SxhWindowHook g_destroyHook = nullptr;
 SxhPreTranslateHook g_preTranslateHook = nullptr;
 SxhUiObserver* g_observer = nullptr;
 DWORD g_crossThreadLimitMs = 0;
+std::atomic<int> g_workerModals{0};
 
 namespace
 {
@@ -181,6 +182,23 @@ public:
     }
 };
 
+// The UI thread's waits run the carried calls, and while a worker's modal window is up the
+// events too: that window lives on this thread, and its user must be able to answer it.
+BOOL ServeWhileWaiting()
+{
+    SxhServeCarriedCalls();
+    if (g_workerModals.load() == 0)
+        return FALSE;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return TRUE;
+}
+
+void WakeLoopForCalls()
+{
+    if (g_dispatcher)
+        QCoreApplication::postEvent(g_dispatcher, new CallEvent([] { SxhServeCarriedCalls(); }));
+}
+
 LRESULT DispatchFromThreadQueue(const MSG* m)
 {
     return SendMessageA(m->hwnd, m->message, m->wParam, m->lParam);
@@ -233,6 +251,7 @@ void EnsureApp()
     g_dispatcher = new Dispatcher;
     g_app->installEventFilter(new KeyFilter);
     SxhSetWindowDispatcher(&DispatchFromThreadQueue);
+    SxhSetUiWaitServer(GetCurrentThreadId(), &ServeWhileWaiting, &WakeLoopForCalls);
     g_appReady.store(true, std::memory_order_release);
 }
 
@@ -314,14 +333,14 @@ void SxhRunOnUiThread(const std::function<void()>& fn)
         bool done = false;
     };
     auto st = std::make_shared<State>();
-    QCoreApplication::postEvent(g_dispatcher, new CallEvent(
-                                                  [st, &fn]
-                                                  {
-                                                      fn();
-                                                      std::lock_guard<std::mutex> l(st->m);
-                                                      st->done = true;
-                                                      st->cv.notify_all();
-                                                  }));
+    SxhCarryToUiThread(
+        [st, &fn]
+        {
+            fn();
+            std::lock_guard<std::mutex> l(st->m);
+            st->done = true;
+            st->cv.notify_all();
+        });
     std::unique_lock<std::mutex> l(st->m);
     if (g_crossThreadLimitMs == 0)
     {

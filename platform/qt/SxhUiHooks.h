@@ -22,6 +22,12 @@ void SxhSetPreTranslateHook(SxhPreTranslateHook hook);
 
 // Shows the dialog (centred on its owner) and runs a nested loop until EndDialog.
 INT_PTR SxhRunModalLoop(HWND hDlg);
+// The modal run of a dialog window from any thread: the owner's top-level window disabled, build
+// (given that window) makes the dialog, which runs until EndDialog; then destroy takes it down and
+// the owner is enabled again. build and destroy run on the UI thread; from another thread only the
+// caller waits, the UI thread goes on. The result is EndDialog's, or -1 when nothing was built.
+INT_PTR SxhDoModal(HWND owner, const std::function<HWND(HWND top)>& build,
+                   const std::function<void(HWND h)>& destroy);
 // The template a dialog was built from (0 for dialogs made otherwise).
 WORD SxhGetDialogTemplateId(HWND hDlg);
 
