@@ -1,5 +1,6 @@
 // The file pickers over QFileDialog, answered by the test driver when one is installed.
 #include <QFileDialog>
+#include <QWindow>
 
 #include <cstring>
 #include <memory>
@@ -112,7 +113,10 @@ BOOL RunPicker(LPOPENFILENAMEA o, bool open)
         if (Window* t = Find(top); t && t->widget)
         {
             // Kept above its owner, as a modal window is.
-            dlg->setParent(t->widget, dlg->windowFlags() | Qt::Dialog);
+            dlg->winId();
+            t->widget->winId();
+            if (QWindow* mine = dlg->windowHandle())
+                mine->setTransientParent(t->widget->windowHandle());
         }
         dlg->setOption(QFileDialog::DontUseNativeDialog);
         dlg->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -504,6 +504,34 @@ void SetStaticImage(Window* w, HGDIOBJ img, int type)
         SetRect(w, QRect(w->rect.topLeft(), s), false);
 }
 
+// A label's text with its mnemonic letter underlined, as Windows draws it.
+QString LabelText(Window* w)
+{
+    const std::string& t = w->text;
+    size_t at = std::string::npos;
+    if (!(w->style & SS_NOPREFIX))
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] == '&')
+            {
+                if (t[i + 1] != '&')
+                {
+                    at = i;
+                    break;
+                }
+                ++i;
+            }
+    if (at == std::string::npos)
+    {
+        qobject_cast<QLabel*>(w->widget.data())->setTextFormat(Qt::PlainText);
+        return ShownText(w);
+    }
+    qobject_cast<QLabel*>(w->widget.data())->setTextFormat(Qt::RichText);
+    QString before = Q(StripMnemonic(t.substr(0, at))), letter = Q(t.substr(at + 1, 1)),
+            after = Q(StripMnemonic(t.substr(at + 2)));
+    auto html = [](const QString& x) { return x.toHtmlEscaped().replace('\n', "<br>").remove('\r'); };
+    return html(before) + "<u>" + html(letter) + "</u>" + html(after);
+}
+
 void SyncStatic(Window* w, QWidget* wd)
 {
     auto* l = qobject_cast<QLabel*>(wd);
@@ -520,7 +548,7 @@ void SyncStatic(Window* w, QWidget* wd)
         l->setAlignment((w->style & SS_CENTERIMAGE) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop));
         return;
     }
-    l->setText(ShownText(w));
+    l->setText(LabelText(w));
     Qt::Alignment a = t == SS_CENTER ? Qt::AlignHCenter : t == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
     a |= (w->style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     l->setAlignment(a);
@@ -1346,6 +1374,8 @@ public:
         QBoxLayout* lay = horz ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(0);
+        // Not a tab stop: the arrows are reached by the mouse or the buddy's arrow keys.
+        setFocusPolicy(Qt::NoFocus);
         up = new QToolButton(this);
         down = new QToolButton(this);
         up->setArrowType(horz ? Qt::RightArrow : Qt::UpArrow);
@@ -2738,6 +2768,11 @@ BOOL SxhUserSpin(HWND h, int steps)
 
 BOOL SxhUserKey(HWND h, UINT vk)
 {
+    return SxhUserKeyEx(h, vk, 0);
+}
+
+BOOL SxhUserKeyEx(HWND h, UINT vk, UINT modifiers)
+{
     return OnUi(
         [&]() -> BOOL
         {
@@ -2786,11 +2821,20 @@ BOOL SxhUserKey(HWND h, UINT vk)
             }
             if (!key)
                 return FALSE;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            Qt::KeyboardModifiers mods;
+            if (modifiers & MOD_ALT)
+                mods |= Qt::AltModifier;
+            if (modifiers & MOD_CONTROL)
+                mods |= Qt::ControlModifier;
+            if (modifiers & MOD_SHIFT)
+                mods |= Qt::ShiftModifier;
+            if (!(modifiers & MOD_SHIFT) && text.size() == 1 && text[0].isLetter())
+                text = text.toLower();
+            QKeyEvent press(QEvent::KeyPress, key, mods, text);
             QCoreApplication::sendEvent(w->widget.data(), &press);
             if (Find(h))
             {
-                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QKeyEvent release(QEvent::KeyRelease, key, mods, text);
                 QCoreApplication::sendEvent(w->widget.data(), &release);
             }
             return TRUE;

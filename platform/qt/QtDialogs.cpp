@@ -34,8 +34,8 @@ int PixelsOfPoints(int pt)
 HWND FirstTabStop(Window* dlg)
 {
     for (HWND c : dlg->children)
-        if (Window* w = Find(c);
-            w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+        if (Window* w = Find(c); w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) &&
+                                 !(w->style & WS_DISABLED) && w->kind != Kind::UpDown)
             return c;
     return NULL;
 }
@@ -324,6 +324,17 @@ void StartModalDialog(HWND h, std::function<void(INT_PTR)> end)
         });
 }
 
+namespace
+{
+// The control that had the focus before a modal window gets it back, as its window is
+// activated again.
+void RestoreFocus(HWND focus)
+{
+    if (focus && IsWindow(focus) && IsWindowEnabled(TopLevelOf(focus)))
+        SetFocus(focus);
+}
+} // namespace
+
 INT_PTR RunModal(HWND owner, ModalParts parts)
 {
     // The first window of the program makes its thread the UI thread.
@@ -331,6 +342,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
     if (SxhIsUiThread())
     {
         HWND top = TopLevelOf(owner);
+        HWND focus = GetFocus();
         bool disabled = top && IsWindowEnabled(top);
         if (disabled)
             EnableWindow(top, FALSE);
@@ -352,6 +364,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         }
         if (disabled)
             EnableWindow(top, TRUE);
+        RestoreFocus(focus);
         return result;
     }
 
@@ -363,6 +376,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         bool done = false;
         INT_PTR result = -1;
         HWND top = NULL;
+        HWND focus = NULL;
         bool disabled = false;
     };
     auto st = std::make_shared<State>();
@@ -372,6 +386,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         parts.destroy();
         if (st->disabled)
             EnableWindow(st->top, TRUE);
+        RestoreFocus(st->focus);
         --g_workerModals;
         std::lock_guard<std::mutex> l(st->m);
         st->result = r;
@@ -382,6 +397,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         [&]
         {
             st->top = TopLevelOf(owner);
+            st->focus = GetFocus();
             st->disabled = st->top && IsWindowEnabled(st->top);
             if (st->disabled)
                 EnableWindow(st->top, FALSE);
@@ -494,8 +510,8 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
                 return NULL;
             std::vector<HWND> stops;
             for (HWND c : d->children)
-                if (Window* w = Find(c);
-                    w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+                if (Window* w = Find(c); w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) &&
+                                         !(w->style & WS_DISABLED) && w->kind != Kind::UpDown)
                     stops.push_back(c);
             if (stops.empty())
                 return NULL;

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -118,13 +119,22 @@ LRESULT NotifyNm(Window* w, NMHDR* hdr)
     return SendMessageA(w->parent, WM_NOTIFY, WPARAM(w->id), LPARAM(hdr));
 }
 
+// A top-level window without a sizing frame has the one size its code gives it.
+void ApplyGeometry(Window* w)
+{
+    if (!w->widget)
+        return;
+    if (!w->parent && !(w->style & WS_THICKFRAME))
+        w->widget->setFixedSize(w->rect.size());
+    w->widget->setGeometry(w->rect);
+}
+
 void SetRect(Window* w, const QRect& asked, bool sendSize)
 {
     QRect r = AdjustedRect(w, asked);
     bool sized = r.size() != w->rect.size();
     Change([&] { w->rect = r; });
-    if (w->widget)
-        w->widget->setGeometry(r);
+    ApplyGeometry(w);
     if (sized && w->kind == Kind::Button && (w->style & BS_MULTILINE))
         SyncWidget(w);
     if (sized && sendSize)
@@ -176,7 +186,7 @@ Window* NewWindow(Kind kind, const std::string& cls, const std::string& text, DW
     if (p->widget)
     {
         p->widget->setProperty("sxhHwnd", qulonglong(uintptr_t(p->h)));
-        p->widget->setGeometry(p->rect);
+        ApplyGeometry(p);
         p->widget->setEnabled(!(style & WS_DISABLED));
         if (parent)
             p->widget->setVisible(style & WS_VISIBLE);
@@ -802,6 +812,18 @@ LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT Msg, WPARAM wParam, LPARAM l
 
 namespace
 {
+// An owned window is the window system's transient of its owner: kept above it, never behind.
+void KeepAboveOwner(Window* w)
+{
+    Window* o = Find(w->owner);
+    if (!o || !o->widget)
+        return;
+    w->widget->winId();
+    o->widget->winId();
+    if (QWindow* mine = w->widget->windowHandle())
+        mine->setTransientParent(o->widget->windowHandle());
+}
+
 void CentreTopLevel(Window* w)
 {
     QRect area(0, 0, 1024, 768);
@@ -838,6 +860,8 @@ BOOL ShowWindow(HWND hWnd, int cmd)
             Change([&] { w->style |= WS_VISIBLE; });
             if (!w->widget)
                 return was;
+            if (!w->parent)
+                KeepAboveOwner(w);
             if (!w->parent && !was && (w->style & DS_CENTER) && w->kind == Kind::Dialog)
                 CentreTopLevel(w);
             switch (cmd)
@@ -1237,4 +1261,23 @@ BOOL GetScrollInfo(HWND hWnd, int nBar, LPSCROLLINFO si)
 std::vector<HWND> SxhTopLevelWindows()
 {
     return Read([] { return g_topLevels; });
+}
+
+BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts)
+{
+    return OnUi(
+        [&]() -> BOOL
+        {
+            Window* w = Find(hWnd);
+            if (!w || !w->widget || !facts)
+                return FALSE;
+            facts->keptAbove = NULL;
+            QWindow* mine = w->widget->windowHandle();
+            if (QWindow* above = mine ? mine->transientParent() : nullptr)
+                for (HWND t : g_topLevels)
+                    if (Window* o = Find(t); o && o->widget && o->widget->windowHandle() == above)
+                        facts->keptAbove = t;
+            facts->resizable = w->widget->minimumSize() != w->widget->maximumSize();
+            return TRUE;
+        });
 }

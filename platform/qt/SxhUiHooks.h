@@ -96,11 +96,20 @@ BOOL SxhUserDoubleClickItem(HWND hList, int index); // list view row
 BOOL SxhUserScroll(HWND hWnd, int code, int pos);   // scroll bar or trackbar, SB_ / TB_ code
 BOOL SxhUserSpin(HWND hUpDown, int steps);          // > 0 up, < 0 down
 BOOL SxhUserKey(HWND hWnd, UINT vk);                // a key press on the window
+BOOL SxhUserKeyEx(HWND hWnd, UINT vk, UINT modifiers); // with MOD_ALT / MOD_CONTROL / MOD_SHIFT held
 BOOL SxhUserClose(HWND hWnd);                       // the close box
 BOOL SxhUserSysCommand(HWND hWnd, UINT id);         // an item of the system menu
 BOOL SxhUserMouse(HWND hWnd, UINT msg, int x, int y);
 
 // ---- Looking at windows ----
+// What the window system is told of a top-level window's frame: the window it is kept above
+// (NULL for none) and whether the user can resize it.
+struct SxhFrameFacts
+{
+    HWND keptAbove;
+    BOOL resizable;
+};
+BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts);
 BOOL SxhRenderWindowToPng(HWND hWnd, LPCSTR path);
 // The window as it shows, with its children, as a new bitmap (DeleteObject it).
 HBITMAP SxhRenderWindowToBitmap(HWND hWnd);

@@ -108,6 +108,11 @@ struct WaitCase
     Wait wait;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UiThreadWaits : public ::testing::TestWithParam<WaitCase>
 {
 };

@@ -309,6 +309,10 @@ bool SxhTestDriver::PressKey(HWND h, UINT vk) const
 {
     return SxhUserKey(h, vk) != FALSE;
 }
+bool SxhTestDriver::PressKey(HWND h, UINT vk, UINT modifiers) const
+{
+    return SxhUserKeyEx(h, vk, modifiers) != FALSE;
+}
 bool SxhTestDriver::Close(HWND dialog) const
 {
     return SxhUserClose(dialog) != FALSE;

@@ -83,6 +83,8 @@ public:
     bool Spin(const CWnd& parent, int id, int steps) const { return Spin(Item(parent, id), steps); }
     bool DoubleClickItem(HWND h, int index) const;
     bool PressKey(HWND h, UINT vk) const;
+    // With modifier keys held: MOD_ALT, MOD_CONTROL, MOD_SHIFT.
+    bool PressKey(HWND h, UINT vk, UINT modifiers) const;
     bool Close(HWND dialog) const;
     bool SysCommand(HWND dialog, UINT id) const;
 
