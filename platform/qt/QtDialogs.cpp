@@ -335,6 +335,23 @@ void RestoreFocus(HWND focus)
 }
 } // namespace
 
+INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& start)
+{
+    INT_PTR result = -1;
+    bool ended = false;
+    QEventLoop loop;
+    start(
+        [&](INT_PTR r)
+        {
+            result = r;
+            ended = true;
+            loop.exit(0);
+        });
+    if (!ended)
+        loop.exec(QEventLoop::DialogExec);
+    return result;
+}
+
 INT_PTR RunModal(HWND owner, ModalParts parts)
 {
     // The first window of the program makes its thread the UI thread.
@@ -349,17 +366,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         INT_PTR result = -1;
         if (parts.build(top))
         {
-            bool ended = false;
-            QEventLoop loop;
-            parts.start(
-                [&](INT_PTR r)
-                {
-                    result = r;
-                    ended = true;
-                    loop.exit(0);
-                });
-            if (!ended)
-                loop.exec(QEventLoop::DialogExec);
+            result = RunNestedLoop(parts.start);
             parts.destroy();
         }
         if (disabled)
@@ -423,22 +430,8 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
 INT_PTR SxhRunModalLoop(HWND hDlg)
 {
     return OnUi(
-        [&]() -> INT_PTR
-        {
-            INT_PTR result = -1;
-            bool ended = false;
-            QEventLoop loop;
-            StartModalDialog(hDlg,
-                             [&](INT_PTR r)
-                             {
-                                 result = r;
-                                 ended = true;
-                                 loop.exit(0);
-                             });
-            if (!ended)
-                loop.exec(QEventLoop::DialogExec);
-            return result;
-        });
+        [&]
+        { return RunNestedLoop([&](std::function<void(INT_PTR)> end) { StartModalDialog(hDlg, std::move(end)); }); });
 }
 
 INT_PTR SxhDoModal(HWND owner, const std::function<HWND(HWND)>& build, const std::function<void(HWND)>& destroy)

@@ -228,6 +228,8 @@ struct ModalParts
     std::function<void()> destroy;
 };
 INT_PTR RunModal(HWND owner, ModalParts parts);
+// The UI thread's nested loop: start is given the function that ends it with a result.
+INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& start);
 // start for a dialog window: shown centred on its owner, the observer told, ended by EndDialog.
 void StartModalDialog(HWND h, std::function<void(INT_PTR)> end);
 
