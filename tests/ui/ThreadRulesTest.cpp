@@ -310,6 +310,48 @@ TEST(ThreadRules, ADialogRunFromAWorkerInitialisesAndEndsAsOnTheUiThread)
     EXPECT_TRUE(d.Failures().empty());
 }
 
+namespace
+{
+class CInitRecorder : public CDialog
+{
+public:
+    CInitRecorder() : CDialog(IDD_SAMPLE_CHILD) {}
+    DWORD initThread = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        initThread = GetCurrentThreadId();
+        return TRUE;
+    }
+};
+} // namespace
+
+TEST(ThreadRules, AModelessChildCreatedByAWorkerIsInitialisedOnTheUiThread)
+{
+    CrossThreadBound bound(5000);
+    SxhTestDriver d;
+    CSampleDialog dlg;
+    CInitRecorder child;
+    BOOL made = FALSE;
+    d.OnModal(IDD_CONTROL_SAMPLE,
+              [&](CDialog&)
+              {
+                  std::function<void()> body = [&] { made = child.Create(IDD_SAMPLE_CHILD, &dlg); };
+                  HANDLE worker = StartThread(&body);
+                  EXPECT_EQ(::WaitForSingleObject(worker, 5000), WAIT_OBJECT_0);
+                  ::CloseHandle(worker);
+                  EXPECT_EQ(child.GetParent(), &dlg);
+                  EXPECT_NE(child.GetDlgItem(IDC_SAMPLE_CHILD_EDIT), nullptr);
+                  child.DestroyWindow();
+                  dlg.EndDialog(IDOK);
+              });
+    d.RunModal(dlg, 10000);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(child.initThread, dlg.initThread);
+}
+
 TEST(ThreadRulesDeathTest, ALoopThatDoesNotRunFailsItsTestInsteadOfHanging)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
