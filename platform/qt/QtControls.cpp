@@ -2053,21 +2053,71 @@ QWidget* MakeDialog(Window* w, QWidget* parent)
 } // namespace
 
 // ---- Shared entries ----
+namespace
+{
+void SyncDialog(Window* w, QWidget* wd)
+{
+    if (!w->parent)
+        wd->setWindowTitle(Q(w->text));
+}
+
+void SyncProgress(Window* w, QWidget* wd)
+{
+    auto* p = static_cast<QProgressBar*>(wd);
+    p->setRange(std::min(w->minVal, w->maxVal), std::max(w->minVal, w->maxVal));
+    p->setValue(w->pos);
+}
+
+QWidget* MakeProgress(Window* w, QWidget* parent)
+{
+    auto* p = new W<QProgressBar>(w->h, parent);
+    p->setTextVisible(false);
+    p->setOrientation((w->style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
+    return p;
+}
+
+QWidget* MakeUpDown(Window* w, QWidget* parent)
+{
+    return new UpDownWidget(w->h, parent, w->style & UDS_HORZ);
+}
+
+// Each window class once: its name, its procedure, how its widget is made and shown.
+struct ControlClass
+{
+    const char* name;
+    Kind kind;
+    WNDPROC proc;
+    QWidget* (*create)(Window*, QWidget*);
+    void (*sync)(Window*, QWidget*); // NULL: the widget shows nothing of the record
+};
+
+const ControlClass kControlClasses[] = {
+    {SXH_CLASS_DIALOG, Kind::Dialog, &DefDlgProcImpl, &MakeDialog, &SyncDialog},
+    {SXH_CLASS_BUTTON, Kind::Button, &ButtonProc, &MakeButton, &SyncButton},
+    {SXH_CLASS_EDIT, Kind::Edit, &EditProc, &MakeEdit, &SyncEdit},
+    {SXH_CLASS_STATIC, Kind::Static, &StaticProc, &MakeStatic, &SyncStatic},
+    {SXH_CLASS_COMBOBOX, Kind::ComboBox, &ComboProc, &MakeCombo, &SyncCombo},
+    {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx, &ComboProc, &MakeCombo, &SyncCombo},
+    {SXH_CLASS_LISTBOX, Kind::ListBox, &ListBoxProc, &MakeListBox, &SyncListBox},
+    {SXH_CLASS_SCROLLBAR, Kind::ScrollBar, &ScrollBarProc, &MakeScrollBar, &SyncSlider},
+    {SXH_CLASS_PROGRESS, Kind::Progress, &ProgressProc, &MakeProgress, &SyncProgress},
+    {SXH_CLASS_TRACKBAR, Kind::Trackbar, &TrackbarProc, &MakeTrackbar, &SyncSlider},
+    {SXH_CLASS_UPDOWN, Kind::UpDown, &UpDownProc, &MakeUpDown, nullptr},
+    {SXH_CLASS_LISTVIEW, Kind::ListView, &ListViewProc, &MakeListView, &SyncListView},
+};
+
+const ControlClass* ClassOf(Kind k)
+{
+    for (const ControlClass& c : kControlClasses)
+        if (c.kind == k)
+            return &c;
+    return nullptr;
+}
+} // namespace
+
 Kind KindOfClass(const std::string& cls, bool* known)
 {
-    static const struct
-    {
-        const char* name;
-        Kind kind;
-    } kClasses[] = {
-        {SXH_CLASS_DIALOG, Kind::Dialog},     {SXH_CLASS_BUTTON, Kind::Button},
-        {SXH_CLASS_EDIT, Kind::Edit},         {SXH_CLASS_STATIC, Kind::Static},
-        {SXH_CLASS_COMBOBOX, Kind::ComboBox}, {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx},
-        {SXH_CLASS_LISTBOX, Kind::ListBox},   {SXH_CLASS_SCROLLBAR, Kind::ScrollBar},
-        {SXH_CLASS_PROGRESS, Kind::Progress}, {SXH_CLASS_TRACKBAR, Kind::Trackbar},
-        {SXH_CLASS_UPDOWN, Kind::UpDown},     {SXH_CLASS_LISTVIEW, Kind::ListView},
-    };
-    for (const auto& c : kClasses)
+    for (const ControlClass& c : kControlClasses)
         if (strcasecmp(c.name, cls.c_str()) == 0)
         {
             *known = true;
@@ -2079,69 +2129,14 @@ Kind KindOfClass(const std::string& cls, bool* known)
 
 WNDPROC ClassProcOf(Kind k)
 {
-    switch (k)
-    {
-    case Kind::Dialog:
-        return &DefDlgProcImpl;
-    case Kind::Button:
-        return &ButtonProc;
-    case Kind::Edit:
-        return &EditProc;
-    case Kind::Static:
-        return &StaticProc;
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        return &ComboProc;
-    case Kind::ListBox:
-        return &ListBoxProc;
-    case Kind::ScrollBar:
-        return &ScrollBarProc;
-    case Kind::Progress:
-        return &ProgressProc;
-    case Kind::Trackbar:
-        return &TrackbarProc;
-    case Kind::UpDown:
-        return &UpDownProc;
-    case Kind::ListView:
-        return &ListViewProc;
-    }
-    return &DefWindowProcA;
+    const ControlClass* c = ClassOf(k);
+    return c ? c->proc : &DefWindowProcA;
 }
 
 QWidget* CreateWidget(Window* w, QWidget* parent)
 {
-    switch (w->kind)
-    {
-    case Kind::Dialog:
-        return MakeDialog(w, parent);
-    case Kind::Button:
-        return MakeButton(w, parent);
-    case Kind::Edit:
-        return MakeEdit(w, parent);
-    case Kind::Static:
-        return MakeStatic(w, parent);
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        return MakeCombo(w, parent);
-    case Kind::ListBox:
-        return MakeListBox(w, parent);
-    case Kind::ScrollBar:
-        return MakeScrollBar(w, parent);
-    case Kind::Progress:
-    {
-        auto* p = new W<QProgressBar>(w->h, parent);
-        p->setTextVisible(false);
-        p->setOrientation((w->style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
-        return p;
-    }
-    case Kind::Trackbar:
-        return MakeTrackbar(w, parent);
-    case Kind::UpDown:
-        return new UpDownWidget(w->h, parent, w->style & UDS_HORZ);
-    case Kind::ListView:
-        return MakeListView(w, parent);
-    }
-    return nullptr;
+    const ControlClass* c = ClassOf(w->kind);
+    return c ? c->create(w, parent) : nullptr;
 }
 
 QString ShownText(Window* w)
@@ -2154,48 +2149,11 @@ QString ShownText(Window* w)
 void SyncWidget(Window* w)
 {
     QWidget* wd = w->widget.data();
-    if (!wd)
+    const ControlClass* c = ClassOf(w->kind);
+    if (!wd || !c || !c->sync)
         return;
     QSignalBlocker blk(wd);
-    switch (w->kind)
-    {
-    case Kind::Dialog:
-        if (!w->parent)
-            wd->setWindowTitle(Q(w->text));
-        break;
-    case Kind::Button:
-        SyncButton(w, wd);
-        break;
-    case Kind::Edit:
-        SyncEdit(w, wd);
-        break;
-    case Kind::Static:
-        SyncStatic(w, wd);
-        break;
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        SyncCombo(w, wd);
-        break;
-    case Kind::ListBox:
-        SyncListBox(w, wd);
-        break;
-    case Kind::ScrollBar:
-    case Kind::Trackbar:
-        SyncSlider(w, wd);
-        break;
-    case Kind::Progress:
-    {
-        auto* p = static_cast<QProgressBar*>(wd);
-        p->setRange(std::min(w->minVal, w->maxVal), std::max(w->minVal, w->maxVal));
-        p->setValue(w->pos);
-        break;
-    }
-    case Kind::UpDown:
-        break;
-    case Kind::ListView:
-        SyncListView(w, wd);
-        break;
-    }
+    c->sync(w, wd);
 }
 
 int ComboClosedHeight(Window* w)
