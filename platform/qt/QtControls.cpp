@@ -179,48 +179,34 @@ protected:
         }
         Base::paintEvent(e);
     }
-    void mousePressEvent(QMouseEvent* e) override
+    // Mouse input becomes the window message first; the widget's own handling follows.
+    template <class F> void Mouse(QMouseEvent* e, UINT msg, F base)
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        if (!MouseToWindow(m_h, e, m))
+        if (!MouseToWindow(m_h, e, msg))
         {
             e->ignore();
             return;
         }
-        Base::mousePressEvent(e);
+        base(e);
         e->accept();
+    }
+    static UINT ByButton(QMouseEvent* e, UINT right, UINT left) { return e->button() == Qt::RightButton ? right : left; }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        Mouse(e, ByButton(e, WM_RBUTTONDOWN, WM_LBUTTONDOWN), [this](QMouseEvent* x) { Base::mousePressEvent(x); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
-        if (!MouseToWindow(m_h, e, m))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseReleaseEvent(e);
-        e->accept();
+        Mouse(e, ByButton(e, WM_RBUTTONUP, WM_LBUTTONUP), [this](QMouseEvent* x) { Base::mouseReleaseEvent(x); });
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        if (!MouseToWindow(m_h, e, WM_MOUSEMOVE))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseMoveEvent(e);
-        e->accept();
+        Mouse(e, WM_MOUSEMOVE, [this](QMouseEvent* x) { Base::mouseMoveEvent(x); });
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
-        if (!MouseToWindow(m_h, e, m))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseDoubleClickEvent(e);
-        e->accept();
+        Mouse(e, ByButton(e, WM_RBUTTONDBLCLK, WM_LBUTTONDBLCLK),
+              [this](QMouseEvent* x) { Base::mouseDoubleClickEvent(x); });
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -235,7 +221,7 @@ protected:
         Window* w = Find(m_h);
         if (w && !w->parent && this->isWindow() && this->size() != w->rect.size())
         {
-            w->rect.setSize(this->size());
+            Change([&] { w->rect.setSize(this->size()); });
             SendMessageA(m_h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(this->width(), this->height()));
         }
     }
@@ -244,7 +230,7 @@ protected:
         Base::moveEvent(e);
         Window* w = Find(m_h);
         if (w && !w->parent && this->isWindow())
-            w->rect.moveTopLeft(this->geometry().topLeft());
+            Change([&] { w->rect.moveTopLeft(this->geometry().topLeft()); });
     }
     void contextMenuEvent(QContextMenuEvent* e) override
     {
@@ -2180,7 +2166,8 @@ void SetWidgetFont(Window* w)
         SyncWidget(w);
     if (IsComboKind(w) && (w->style & 3) != CBS_SIMPLE)
     {
-        w->rect.setHeight(ComboClosedHeight(w));
+        const int closed = ComboClosedHeight(w);
+        Change([&] { w->rect.setHeight(closed); });
         w->widget->setGeometry(w->rect);
     }
 }

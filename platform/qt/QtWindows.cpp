@@ -974,23 +974,33 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
             {
                 Window* p = Find(w->parent);
                 auto& list = p->children;
-                list.erase(std::remove(list.begin(), list.end(), hWnd), list.end());
+                // One change, so a reader never sees the window missing from its siblings.
+                Change(
+                    [&]
+                    {
+                        list.erase(std::remove(list.begin(), list.end(), hWnd), list.end());
+                        if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
+                            list.insert(list.begin(), hWnd);
+                        else if (after == HWND_BOTTOM)
+                            list.push_back(hWnd);
+                        else
+                        {
+                            auto it = std::find(list.begin(), list.end(), after);
+                            list.insert(it == list.end() ? list.end() : it + 1, hWnd);
+                        }
+                    });
                 if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
                 {
-                    list.insert(list.begin(), hWnd);
                     if (w->widget)
                         w->widget->raise();
                 }
                 else if (after == HWND_BOTTOM)
                 {
-                    list.push_back(hWnd);
                     if (w->widget)
                         w->widget->lower();
                 }
                 else
                 {
-                    auto it = std::find(list.begin(), list.end(), after);
-                    list.insert(it == list.end() ? list.end() : it + 1, hWnd);
                     Window* a = Find(after);
                     if (w->widget && a && a->widget)
                         w->widget->stackUnder(a->widget);
