@@ -4,15 +4,18 @@
 #include <mutex>
 
 #include "CSyncObject.h"
+#include "WinThread.h"
 
 class CCriticalSection : public CSyncObject
 {
 public:
     CCriticalSection() = default;
 
+    // The UI thread serves the calls carried to it while it waits here.
     BOOL Lock()
     {
-        m_mutex.lock();
+        if (!m_mutex.try_lock())
+            SxhLockServingUi([this] { return m_mutex.try_lock(); }, [this] { m_mutex.lock(); });
         return TRUE;
     }
     // A critical section has no time-out: it waits until it gets the lock.

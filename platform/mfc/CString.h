@@ -65,9 +65,10 @@ public:
     char operator[](int i) const { return GetAt(i); }
 
     // printf-style; CString arguments must be passed as (LPCSTR).
-    void Format(LPCSTR fmt, ...);
-    void FormatV(LPCSTR fmt, va_list args);
-    void AppendFormat(LPCSTR fmt, ...);
+    // printf formats, checked by the compiler: a CString argument needs its (LPCSTR) cast.
+    void Format(LPCSTR fmt, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(LPCSTR fmt, va_list args) __attribute__((format(printf, 2, 0)));
+    void AppendFormat(LPCSTR fmt, ...) __attribute__((format(printf, 2, 3)));
 
     int Compare(LPCSTR psz) const;
     int CompareNoCase(LPCSTR psz) const;

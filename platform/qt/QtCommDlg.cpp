@@ -1,7 +1,9 @@
 // The file pickers over QFileDialog, answered by the test driver when one is installed.
 #include <QFileDialog>
+#include <QWindow>
 
 #include <cstring>
+#include <memory>
 
 #include "QtInternal.h"
 
@@ -100,49 +102,73 @@ BOOL RunPicker(LPOPENFILENAMEA o, bool open)
     info.flags = o->Flags;
     info.owner = o->hwndOwner;
     std::string path;
-    if (g_observer && g_observer->OnFileDialog(info, path))
+    if (g_observer && OnUi([&] { return g_observer->OnFileDialog(info, path); }))
         return path.empty() ? FALSE : Finish(o, path);
-    QFileDialog dlg;
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!open && !(o->Flags & OFN_OVERWRITEPROMPT))
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!info.title.empty())
-        dlg.setWindowTitle(Q(info.title));
+    std::unique_ptr<QFileDialog> dlg;
     QStringList filters = QtFilters(o->lpstrFilter);
-    if (!filters.isEmpty())
+    ModalParts parts;
+    parts.build = [&](HWND top)
     {
-        dlg.setNameFilters(filters);
-        if (o->nFilterIndex > 0 && int(o->nFilterIndex) <= filters.size())
-            dlg.selectNameFilter(filters[int(o->nFilterIndex) - 1]);
-    }
-    if (!info.initialDir.empty())
-        dlg.setDirectory(Q(info.initialDir));
-    if (!info.initialFile.empty())
-        dlg.selectFile(Q(info.initialFile));
-    HWND top = TopLevelOf(o->hwndOwner);
-    bool disabled = top && IsWindowEnabled(top);
-    if (disabled)
-        EnableWindow(top, FALSE);
-    int r = dlg.exec();
-    if (disabled)
-        EnableWindow(top, TRUE);
-    if (r != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        dlg = std::make_unique<QFileDialog>();
+        if (Window* t = Find(top); t && t->widget)
+        {
+            // Kept above its owner, as a modal window is.
+            dlg->winId();
+            t->widget->winId();
+            if (QWindow* mine = dlg->windowHandle())
+                mine->setTransientParent(t->widget->windowHandle());
+        }
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        dlg->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dlg->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!open && !(o->Flags & OFN_OVERWRITEPROMPT))
+            dlg->setOption(QFileDialog::DontConfirmOverwrite);
+        if (!info.title.empty())
+            dlg->setWindowTitle(Q(info.title));
+        if (!filters.isEmpty())
+        {
+            dlg->setNameFilters(filters);
+            if (o->nFilterIndex > 0 && int(o->nFilterIndex) <= filters.size())
+                dlg->selectNameFilter(filters[int(o->nFilterIndex) - 1]);
+        }
+        if (!info.initialDir.empty())
+            dlg->setDirectory(Q(info.initialDir));
+        if (!info.initialFile.empty())
+            dlg->selectFile(Q(info.initialFile));
+        return true;
+    };
+    parts.start = [&](std::function<void(INT_PTR)> end)
+    {
+        QObject::connect(dlg.get(), &QDialog::finished, dlg.get(), [end](int r) { end(r); });
+        dlg->open();
+    };
+    std::string chosen;
+    int chosenFilter = 0;
+    parts.destroy = [&]
+    {
+        if (dlg->result() == QDialog::Accepted && !dlg->selectedFiles().isEmpty())
+        {
+            chosen = U(dlg->selectedFiles().front());
+            chosenFilter = int(filters.indexOf(dlg->selectedNameFilter()) + 1);
+        }
+        dlg.reset();
+    };
+    INT_PTR r = RunModal(o->hwndOwner, std::move(parts));
+    if (r != QDialog::Accepted || chosen.empty())
         return FALSE;
-    o->nFilterIndex = DWORD(filters.indexOf(dlg.selectedNameFilter()) + 1);
-    return Finish(o, U(dlg.selectedFiles().front()));
+    o->nFilterIndex = DWORD(chosenFilter);
+    return Finish(o, chosen);
 }
 } // namespace
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA o)
 {
-    return sxh::OnUi([&] { return RunPicker(o, true); });
+    return RunPicker(o, true);
 }
 
 BOOL GetSaveFileNameA(LPOPENFILENAMEA o)
 {
-    return sxh::OnUi([&] { return RunPicker(o, false); });
+    return RunPicker(o, false);
 }
 
 DWORD CommDlgExtendedError()

@@ -179,48 +179,34 @@ protected:
         }
         Base::paintEvent(e);
     }
-    void mousePressEvent(QMouseEvent* e) override
+    // Mouse input becomes the window message first; the widget's own handling follows.
+    template <class F> void Mouse(QMouseEvent* e, UINT msg, F base)
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        if (!MouseToWindow(m_h, e, m))
+        if (!MouseToWindow(m_h, e, msg))
         {
             e->ignore();
             return;
         }
-        Base::mousePressEvent(e);
+        base(e);
         e->accept();
+    }
+    static UINT ByButton(QMouseEvent* e, UINT right, UINT left) { return e->button() == Qt::RightButton ? right : left; }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        Mouse(e, ByButton(e, WM_RBUTTONDOWN, WM_LBUTTONDOWN), [this](QMouseEvent* x) { Base::mousePressEvent(x); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
-        if (!MouseToWindow(m_h, e, m))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseReleaseEvent(e);
-        e->accept();
+        Mouse(e, ByButton(e, WM_RBUTTONUP, WM_LBUTTONUP), [this](QMouseEvent* x) { Base::mouseReleaseEvent(x); });
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        if (!MouseToWindow(m_h, e, WM_MOUSEMOVE))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseMoveEvent(e);
-        e->accept();
+        Mouse(e, WM_MOUSEMOVE, [this](QMouseEvent* x) { Base::mouseMoveEvent(x); });
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        UINT m = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
-        if (!MouseToWindow(m_h, e, m))
-        {
-            e->ignore();
-            return;
-        }
-        Base::mouseDoubleClickEvent(e);
-        e->accept();
+        Mouse(e, ByButton(e, WM_RBUTTONDBLCLK, WM_LBUTTONDBLCLK),
+              [this](QMouseEvent* x) { Base::mouseDoubleClickEvent(x); });
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -235,7 +221,7 @@ protected:
         Window* w = Find(m_h);
         if (w && !w->parent && this->isWindow() && this->size() != w->rect.size())
         {
-            w->rect.setSize(this->size());
+            Change([&] { w->rect.setSize(this->size()); });
             SendMessageA(m_h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(this->width(), this->height()));
         }
     }
@@ -244,7 +230,7 @@ protected:
         Base::moveEvent(e);
         Window* w = Find(m_h);
         if (w && !w->parent && this->isWindow())
-            w->rect.moveTopLeft(this->geometry().topLeft());
+            Change([&] { w->rect.moveTopLeft(this->geometry().topLeft()); });
     }
     void contextMenuEvent(QContextMenuEvent* e) override
     {
@@ -334,7 +320,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case BM_SETSTATE:
         return 0;
     case BM_SETSTYLE:
-        w->style = (w->style & ~0xFFFFu) | (DWORD(wp) & 0xFFFFu);
+        Change([&] { w->style = (w->style & ~0xFFFFu) | (DWORD(wp) & 0xFFFFu); });
         SyncWidget(w);
         return 0;
     case BM_CLICK:
@@ -352,7 +338,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 void EditUserChanged(Window* w, const std::string& text)
 {
     HWND h = w->h;
-    w->text = IsMultiLineEdit(w) ? CrLf(text) : text;
+    Change([&] { w->text = IsMultiLineEdit(w) ? CrLf(text) : text; });
     w->modified = true;
     Notify(w, EN_UPDATE);
     if ((w = Find(h)) != nullptr)
@@ -391,7 +377,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg)
     {
     case WM_SETTEXT:
-        w->text = lp ? reinterpret_cast<LPCSTR>(lp) : "";
+        Change([&] { w->text = lp ? reinterpret_cast<LPCSTR>(lp) : ""; });
         w->modified = false;
         SyncWidget(w);
         // Single-line edits report a set text as a change, as Windows does.
@@ -415,9 +401,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return w->limit > 0 ? w->limit : 0x7FFFFFFE;
     case EM_SETREADONLY:
         if (wp)
-            w->style |= ES_READONLY;
+            Change([&] { w->style |= ES_READONLY; });
         else
-            w->style &= ~ES_READONLY;
+            Change([&] { w->style &= ~ES_READONLY; });
         SyncWidget(w);
         return TRUE;
     case EM_SETSEL:
@@ -470,13 +456,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         {
             QSignalBlocker blk(le);
             le->insert(s);
-            w->text = U(le->text());
+            Change([&] { w->text = U(le->text()); });
         }
         else if (auto* te = qobject_cast<QPlainTextEdit*>(w->widget.data()))
         {
             QSignalBlocker blk(te);
             te->insertPlainText(s);
-            w->text = CrLf(U(te->toPlainText()));
+            Change([&] { w->text = CrLf(U(te->toPlainText())); });
         }
         return 0;
     }
@@ -504,6 +490,34 @@ void SetStaticImage(Window* w, HGDIOBJ img, int type)
         SetRect(w, QRect(w->rect.topLeft(), s), false);
 }
 
+// A label's text with its mnemonic letter underlined, as Windows draws it.
+QString LabelText(Window* w)
+{
+    const std::string& t = w->text;
+    size_t at = std::string::npos;
+    if (!(w->style & SS_NOPREFIX))
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            if (t[i] == '&')
+            {
+                if (t[i + 1] != '&')
+                {
+                    at = i;
+                    break;
+                }
+                ++i;
+            }
+    if (at == std::string::npos)
+    {
+        qobject_cast<QLabel*>(w->widget.data())->setTextFormat(Qt::PlainText);
+        return ShownText(w);
+    }
+    qobject_cast<QLabel*>(w->widget.data())->setTextFormat(Qt::RichText);
+    QString before = Q(StripMnemonic(t.substr(0, at))), letter = Q(t.substr(at + 1, 1)),
+            after = Q(StripMnemonic(t.substr(at + 2)));
+    auto html = [](const QString& x) { return x.toHtmlEscaped().replace('\n', "<br>").remove('\r'); };
+    return html(before) + "<u>" + html(letter) + "</u>" + html(after);
+}
+
 void SyncStatic(Window* w, QWidget* wd)
 {
     auto* l = qobject_cast<QLabel*>(wd);
@@ -520,7 +534,7 @@ void SyncStatic(Window* w, QWidget* wd)
         l->setAlignment((w->style & SS_CENTERIMAGE) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignTop));
         return;
     }
-    l->setText(ShownText(w));
+    l->setText(LabelText(w));
     Qt::Alignment a = t == SS_CENTER ? Qt::AlignHCenter : t == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
     a |= (w->style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     l->setAlignment(a);
@@ -631,7 +645,7 @@ void ComboUserSelected(Window* w, int index)
     HWND h = w->h;
     w->curSel = index;
     if (index >= 0 && index < int(w->items.size()))
-        w->text = w->items[size_t(index)].text;
+        Change([&] { w->text = w->items[size_t(index)].text; });
     Notify(w, CBN_SELENDOK);
     if ((w = Find(h)) != nullptr)
         Notify(w, CBN_SELCHANGE);
@@ -744,7 +758,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case CB_SETCURSEL:
         w->curSel = valid(wp) ? int(wp) : -1;
         if (w->curSel >= 0)
-            w->text = w->items[size_t(w->curSel)].text;
+            Change([&] { w->text = w->items[size_t(w->curSel)].text; });
         SyncWidget(w);
         return valid(wp) ? w->curSel : CB_ERR;
     case CB_SELECTSTRING:
@@ -753,7 +767,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (i >= 0)
         {
             w->curSel = i;
-            w->text = w->items[size_t(i)].text;
+            Change([&] { w->text = w->items[size_t(i)].text; });
             SyncWidget(w);
         }
         return i;
@@ -827,7 +841,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         if (!ComboEditable(w))
-            w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string();
+            Change([&] { w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string(); });
         return DefWindowProcA(h, msg, wp, lp);
     case WM_SETTEXT:
         if (!ComboEditable(w))
@@ -1346,6 +1360,8 @@ public:
         QBoxLayout* lay = horz ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(0);
+        // Not a tab stop: the arrows are reached by the mouse or the buddy's arrow keys.
+        setFocusPolicy(Qt::NoFocus);
         up = new QToolButton(this);
         down = new QToolButton(this);
         up->setArrowType(horz ? Qt::RightArrow : Qt::UpArrow);
@@ -1873,7 +1889,7 @@ QWidget* MakeCombo(Window* w, QWidget* parent)
                              if (Window* w = Find(h))
                              {
                                  Busy bz(h);
-                                 w->text = U(s);
+                                 Change([&] { w->text = U(s); });
                                  Notify(w, CBN_EDITUPDATE);
                                  if ((w = Find(h)) != nullptr)
                                      Notify(w, CBN_EDITCHANGE);
@@ -2023,21 +2039,71 @@ QWidget* MakeDialog(Window* w, QWidget* parent)
 } // namespace
 
 // ---- Shared entries ----
+namespace
+{
+void SyncDialog(Window* w, QWidget* wd)
+{
+    if (!w->parent)
+        wd->setWindowTitle(Q(w->text));
+}
+
+void SyncProgress(Window* w, QWidget* wd)
+{
+    auto* p = static_cast<QProgressBar*>(wd);
+    p->setRange(std::min(w->minVal, w->maxVal), std::max(w->minVal, w->maxVal));
+    p->setValue(w->pos);
+}
+
+QWidget* MakeProgress(Window* w, QWidget* parent)
+{
+    auto* p = new W<QProgressBar>(w->h, parent);
+    p->setTextVisible(false);
+    p->setOrientation((w->style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
+    return p;
+}
+
+QWidget* MakeUpDown(Window* w, QWidget* parent)
+{
+    return new UpDownWidget(w->h, parent, w->style & UDS_HORZ);
+}
+
+// Each window class once: its name, its procedure, how its widget is made and shown.
+struct ControlClass
+{
+    const char* name;
+    Kind kind;
+    WNDPROC proc;
+    QWidget* (*create)(Window*, QWidget*);
+    void (*sync)(Window*, QWidget*); // NULL: the widget shows nothing of the record
+};
+
+const ControlClass kControlClasses[] = {
+    {SXH_CLASS_DIALOG, Kind::Dialog, &DefDlgProcImpl, &MakeDialog, &SyncDialog},
+    {SXH_CLASS_BUTTON, Kind::Button, &ButtonProc, &MakeButton, &SyncButton},
+    {SXH_CLASS_EDIT, Kind::Edit, &EditProc, &MakeEdit, &SyncEdit},
+    {SXH_CLASS_STATIC, Kind::Static, &StaticProc, &MakeStatic, &SyncStatic},
+    {SXH_CLASS_COMBOBOX, Kind::ComboBox, &ComboProc, &MakeCombo, &SyncCombo},
+    {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx, &ComboProc, &MakeCombo, &SyncCombo},
+    {SXH_CLASS_LISTBOX, Kind::ListBox, &ListBoxProc, &MakeListBox, &SyncListBox},
+    {SXH_CLASS_SCROLLBAR, Kind::ScrollBar, &ScrollBarProc, &MakeScrollBar, &SyncSlider},
+    {SXH_CLASS_PROGRESS, Kind::Progress, &ProgressProc, &MakeProgress, &SyncProgress},
+    {SXH_CLASS_TRACKBAR, Kind::Trackbar, &TrackbarProc, &MakeTrackbar, &SyncSlider},
+    {SXH_CLASS_UPDOWN, Kind::UpDown, &UpDownProc, &MakeUpDown, nullptr},
+    {SXH_CLASS_LISTVIEW, Kind::ListView, &ListViewProc, &MakeListView, &SyncListView},
+};
+
+const ControlClass* ClassOf(Kind k)
+{
+    for (const ControlClass& c : kControlClasses)
+        if (c.kind == k)
+            return &c;
+    return nullptr;
+}
+} // namespace
+
 Kind KindOfClass(const std::string& cls, bool* known)
 {
-    static const struct
-    {
-        const char* name;
-        Kind kind;
-    } kClasses[] = {
-        {SXH_CLASS_DIALOG, Kind::Dialog},     {SXH_CLASS_BUTTON, Kind::Button},
-        {SXH_CLASS_EDIT, Kind::Edit},         {SXH_CLASS_STATIC, Kind::Static},
-        {SXH_CLASS_COMBOBOX, Kind::ComboBox}, {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx},
-        {SXH_CLASS_LISTBOX, Kind::ListBox},   {SXH_CLASS_SCROLLBAR, Kind::ScrollBar},
-        {SXH_CLASS_PROGRESS, Kind::Progress}, {SXH_CLASS_TRACKBAR, Kind::Trackbar},
-        {SXH_CLASS_UPDOWN, Kind::UpDown},     {SXH_CLASS_LISTVIEW, Kind::ListView},
-    };
-    for (const auto& c : kClasses)
+    for (const ControlClass& c : kControlClasses)
         if (strcasecmp(c.name, cls.c_str()) == 0)
         {
             *known = true;
@@ -2049,69 +2115,14 @@ Kind KindOfClass(const std::string& cls, bool* known)
 
 WNDPROC ClassProcOf(Kind k)
 {
-    switch (k)
-    {
-    case Kind::Dialog:
-        return &DefDlgProcImpl;
-    case Kind::Button:
-        return &ButtonProc;
-    case Kind::Edit:
-        return &EditProc;
-    case Kind::Static:
-        return &StaticProc;
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        return &ComboProc;
-    case Kind::ListBox:
-        return &ListBoxProc;
-    case Kind::ScrollBar:
-        return &ScrollBarProc;
-    case Kind::Progress:
-        return &ProgressProc;
-    case Kind::Trackbar:
-        return &TrackbarProc;
-    case Kind::UpDown:
-        return &UpDownProc;
-    case Kind::ListView:
-        return &ListViewProc;
-    }
-    return &DefWindowProcA;
+    const ControlClass* c = ClassOf(k);
+    return c ? c->proc : &DefWindowProcA;
 }
 
 QWidget* CreateWidget(Window* w, QWidget* parent)
 {
-    switch (w->kind)
-    {
-    case Kind::Dialog:
-        return MakeDialog(w, parent);
-    case Kind::Button:
-        return MakeButton(w, parent);
-    case Kind::Edit:
-        return MakeEdit(w, parent);
-    case Kind::Static:
-        return MakeStatic(w, parent);
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        return MakeCombo(w, parent);
-    case Kind::ListBox:
-        return MakeListBox(w, parent);
-    case Kind::ScrollBar:
-        return MakeScrollBar(w, parent);
-    case Kind::Progress:
-    {
-        auto* p = new W<QProgressBar>(w->h, parent);
-        p->setTextVisible(false);
-        p->setOrientation((w->style & PBS_VERTICAL) ? Qt::Vertical : Qt::Horizontal);
-        return p;
-    }
-    case Kind::Trackbar:
-        return MakeTrackbar(w, parent);
-    case Kind::UpDown:
-        return new UpDownWidget(w->h, parent, w->style & UDS_HORZ);
-    case Kind::ListView:
-        return MakeListView(w, parent);
-    }
-    return nullptr;
+    const ControlClass* c = ClassOf(w->kind);
+    return c ? c->create(w, parent) : nullptr;
 }
 
 QString ShownText(Window* w)
@@ -2124,48 +2135,11 @@ QString ShownText(Window* w)
 void SyncWidget(Window* w)
 {
     QWidget* wd = w->widget.data();
-    if (!wd)
+    const ControlClass* c = ClassOf(w->kind);
+    if (!wd || !c || !c->sync)
         return;
     QSignalBlocker blk(wd);
-    switch (w->kind)
-    {
-    case Kind::Dialog:
-        if (!w->parent)
-            wd->setWindowTitle(Q(w->text));
-        break;
-    case Kind::Button:
-        SyncButton(w, wd);
-        break;
-    case Kind::Edit:
-        SyncEdit(w, wd);
-        break;
-    case Kind::Static:
-        SyncStatic(w, wd);
-        break;
-    case Kind::ComboBox:
-    case Kind::ComboBoxEx:
-        SyncCombo(w, wd);
-        break;
-    case Kind::ListBox:
-        SyncListBox(w, wd);
-        break;
-    case Kind::ScrollBar:
-    case Kind::Trackbar:
-        SyncSlider(w, wd);
-        break;
-    case Kind::Progress:
-    {
-        auto* p = static_cast<QProgressBar*>(wd);
-        p->setRange(std::min(w->minVal, w->maxVal), std::max(w->minVal, w->maxVal));
-        p->setValue(w->pos);
-        break;
-    }
-    case Kind::UpDown:
-        break;
-    case Kind::ListView:
-        SyncListView(w, wd);
-        break;
-    }
+    c->sync(w, wd);
 }
 
 int ComboClosedHeight(Window* w)
@@ -2192,7 +2166,8 @@ void SetWidgetFont(Window* w)
         SyncWidget(w);
     if (IsComboKind(w) && (w->style & 3) != CBS_SIMPLE)
     {
-        w->rect.setHeight(ComboClosedHeight(w));
+        const int closed = ComboClosedHeight(w);
+        Change([&] { w->rect.setHeight(closed); });
         w->widget->setGeometry(w->rect);
     }
 }
@@ -2738,6 +2713,11 @@ BOOL SxhUserSpin(HWND h, int steps)
 
 BOOL SxhUserKey(HWND h, UINT vk)
 {
+    return SxhUserKeyEx(h, vk, 0);
+}
+
+BOOL SxhUserKeyEx(HWND h, UINT vk, UINT modifiers)
+{
     return OnUi(
         [&]() -> BOOL
         {
@@ -2786,11 +2766,20 @@ BOOL SxhUserKey(HWND h, UINT vk)
             }
             if (!key)
                 return FALSE;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            Qt::KeyboardModifiers mods;
+            if (modifiers & MOD_ALT)
+                mods |= Qt::AltModifier;
+            if (modifiers & MOD_CONTROL)
+                mods |= Qt::ControlModifier;
+            if (modifiers & MOD_SHIFT)
+                mods |= Qt::ShiftModifier;
+            if (!(modifiers & MOD_SHIFT) && text.size() == 1 && text[0].isLetter())
+                text = text.toLower();
+            QKeyEvent press(QEvent::KeyPress, key, mods, text);
             QCoreApplication::sendEvent(w->widget.data(), &press);
             if (Find(h))
             {
-                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QKeyEvent release(QEvent::KeyRelease, key, mods, text);
                 QCoreApplication::sendEvent(w->widget.data(), &release);
             }
             return TRUE;

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <strings.h>
 
@@ -32,8 +34,8 @@ int PixelsOfPoints(int pt)
 HWND FirstTabStop(Window* dlg)
 {
     for (HWND c : dlg->children)
-        if (Window* w = Find(c);
-            w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+        if (Window* w = Find(c); w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) &&
+                                 !(w->style & WS_DISABLED) && w->kind != Kind::UpDown)
             return c;
     return NULL;
 }
@@ -251,7 +253,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE, LPCDLGTEMPLATE t, HWND hWndParent, DL
                 }
                 if (Window* cw = Find(c))
                 {
-                    cw->exStyle = it.exStyle;
+                    Change([&] { cw->exStyle = it.exStyle; });
                     if (cw->kind == Kind::Button && (cw->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
                         !d->defId)
                         d->defId = int(it.id);
@@ -272,60 +274,178 @@ HWND CreateDialogIndirectParamA(HINSTANCE, LPCDLGTEMPLATE t, HWND hWndParent, DL
         });
 }
 
+namespace sxh
+{
+void StartModalDialog(HWND h, std::function<void(INT_PTR)> end)
+{
+    Window* w = Find(h);
+    if (!w)
+    {
+        end(-1);
+        return;
+    }
+    if (w->ended)
+    {
+        end(w->endResult);
+        return;
+    }
+    if (!w->parent)
+    {
+        // Centred on the owner, or on the screen.
+        QRect area = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                   : QRect(0, 0, 1024, 768);
+        if (Window* o = Find(w->owner))
+            area = o->rect;
+        QRect r = w->rect;
+        r.moveCenter(area.center());
+        r.moveTopLeft(QPoint(std::max(0, r.left()), std::max(0, r.top())));
+        SetRect(w, r, false);
+    }
+    w->onEnd = [h, end = std::move(end)](INT_PTR result)
+    {
+        if (Window* d = Find(h))
+        {
+            if (d->widget)
+                d->widget->hide();
+            Change([&] { d->style &= ~WS_VISIBLE; });
+        }
+        if (g_observer)
+            g_observer->OnModalEnd(h);
+        end(result);
+    };
+    ShowWindow(h, SW_SHOW);
+    // The observer comes after the start, so what it does meets a running dialog.
+    SxhPostToUiThread(
+        [h]
+        {
+            Window* d = Find(h);
+            if (d && d->onEnd && g_observer)
+                g_observer->OnModalStart(h);
+        });
+}
+
+namespace
+{
+// The control that had the focus before a modal window gets it back, as its window is
+// activated again.
+void RestoreFocus(HWND focus)
+{
+    if (focus && IsWindow(focus) && IsWindowEnabled(TopLevelOf(focus)))
+        SetFocus(focus);
+}
+} // namespace
+
+INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& start)
+{
+    INT_PTR result = -1;
+    bool ended = false;
+    QEventLoop loop;
+    start(
+        [&](INT_PTR r)
+        {
+            result = r;
+            ended = true;
+            loop.exit(0);
+        });
+    if (!ended)
+        loop.exec(QEventLoop::DialogExec);
+    return result;
+}
+
+INT_PTR RunModal(HWND owner, ModalParts parts)
+{
+    // The first window of the program makes its thread the UI thread.
+    EnsureApp();
+    if (SxhIsUiThread())
+    {
+        HWND top = TopLevelOf(owner);
+        HWND focus = GetFocus();
+        bool disabled = top && IsWindowEnabled(top);
+        if (disabled)
+            EnableWindow(top, FALSE);
+        INT_PTR result = -1;
+        if (parts.build(top))
+        {
+            result = RunNestedLoop(parts.start);
+            parts.destroy();
+        }
+        if (disabled)
+            EnableWindow(top, TRUE);
+        RestoreFocus(focus);
+        return result;
+    }
+
+    // From a worker: the parts run on the UI thread, this thread waits for the end alone.
+    struct State
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        INT_PTR result = -1;
+        HWND top = NULL;
+        HWND focus = NULL;
+        bool disabled = false;
+    };
+    auto st = std::make_shared<State>();
+    ++g_workerModals;
+    auto finish = [st, &parts](INT_PTR r)
+    {
+        parts.destroy();
+        if (st->disabled)
+            EnableWindow(st->top, TRUE);
+        RestoreFocus(st->focus);
+        --g_workerModals;
+        std::lock_guard<std::mutex> l(st->m);
+        st->result = r;
+        st->done = true;
+        st->cv.notify_all();
+    };
+    SxhRunOnUiThread(
+        [&]
+        {
+            st->top = TopLevelOf(owner);
+            st->focus = GetFocus();
+            st->disabled = st->top && IsWindowEnabled(st->top);
+            if (st->disabled)
+                EnableWindow(st->top, FALSE);
+            if (!parts.build(st->top))
+            {
+                if (st->disabled)
+                    EnableWindow(st->top, TRUE);
+                --g_workerModals;
+                std::lock_guard<std::mutex> l(st->m);
+                st->done = true;
+                return;
+            }
+            // Ending happens inside the window's own handlers: the rest runs after them.
+            parts.start([finish](INT_PTR r) { SxhPostToUiThread([finish, r] { finish(r); }); });
+        });
+    std::unique_lock<std::mutex> l(st->m);
+    st->cv.wait(l, [&] { return st->done; });
+    return st->result;
+}
+} // namespace sxh
+
+// A dialog built already runs modally on the UI thread until EndDialog.
 INT_PTR SxhRunModalLoop(HWND hDlg)
 {
     return OnUi(
-        [&]() -> INT_PTR
-        {
-            Window* w = Find(hDlg);
-            if (!w)
-                return -1;
-            if (!w->ended)
-            {
-                if (!w->parent)
-                {
-                    // Centred on the owner, or on the screen.
-                    QRect area = QApplication::primaryScreen()
-                                     ? QApplication::primaryScreen()->availableGeometry()
-                                     : QRect(0, 0, 1024, 768);
-                    if (Window* o = Find(w->owner))
-                        area = o->rect;
-                    QRect r = w->rect;
-                    r.moveCenter(area.center());
-                    r.moveTopLeft(QPoint(std::max(0, r.left()), std::max(0, r.top())));
-                    SetRect(w, r, false);
-                }
-                ShowWindow(hDlg, SW_SHOW);
-                w = Find(hDlg);
-            }
-            if (!w)
-                return -1;
-            if (!w->ended)
-            {
-                QEventLoop loop;
-                w->modalLoop = &loop;
-                // The observer runs inside the loop, so what it does meets a running dialog.
-                QTimer::singleShot(0, &loop,
-                                   [hDlg]
-                                   {
-                                       Window* d = Find(hDlg);
-                                       if (d && !d->ended && g_observer)
-                                           g_observer->OnModalStart(hDlg);
-                                   });
-                loop.exec(QEventLoop::DialogExec);
-                if ((w = Find(hDlg)) != nullptr)
-                    w->modalLoop = nullptr;
-            }
-            if (!w)
-                return -1;
-            INT_PTR r = w->endResult;
-            if (w->widget)
-                w->widget->hide();
-            w->style &= ~WS_VISIBLE;
-            if (g_observer)
-                g_observer->OnModalEnd(hDlg);
-            return r;
-        });
+        [&]
+        { return RunNestedLoop([&](std::function<void(INT_PTR)> end) { StartModalDialog(hDlg, std::move(end)); }); });
+}
+
+INT_PTR SxhDoModal(HWND owner, const std::function<HWND(HWND)>& build, const std::function<void(HWND)>& destroy)
+{
+    HWND h = NULL;
+    ModalParts parts;
+    parts.build = [&](HWND top)
+    {
+        h = build(top);
+        return h != NULL && IsWindow(h);
+    };
+    parts.start = [&](std::function<void(INT_PTR)> end) { StartModalDialog(h, std::move(end)); };
+    parts.destroy = [&] { destroy(h); };
+    return RunModal(owner, std::move(parts));
 }
 
 WORD SxhGetDialogTemplateId(HWND hDlg)
@@ -340,21 +460,9 @@ WORD SxhGetDialogTemplateId(HWND hDlg)
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATE t, HWND owner, DLGPROC proc, LPARAM init)
 {
-    return OnUi(
-        [&]() -> INT_PTR
-        {
-            HWND top = TopLevelOf(owner);
-            bool disabled = top && IsWindowEnabled(top);
-            if (disabled)
-                EnableWindow(top, FALSE);
-            HWND h = CreateDialogIndirectParamA(inst, t, top, proc, init);
-            INT_PTR r = h ? SxhRunModalLoop(h) : -1;
-            if (h)
-                DestroyWindow(h);
-            if (disabled)
-                EnableWindow(top, TRUE);
-            return r;
-        });
+    return SxhDoModal(
+        owner, [&](HWND top) { return CreateDialogIndirectParamA(inst, t, top, proc, init); },
+        [](HWND h) { DestroyWindow(h); });
 }
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
@@ -375,8 +483,12 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult)
                 return FALSE;
             w->ended = true;
             w->endResult = nResult;
-            if (w->modalLoop)
-                w->modalLoop->exit(0);
+            if (w->onEnd)
+            {
+                auto end = std::move(w->onEnd);
+                w->onEnd = nullptr;
+                end(nResult);
+            }
             return TRUE;
         });
 }
@@ -391,8 +503,8 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
                 return NULL;
             std::vector<HWND> stops;
             for (HWND c : d->children)
-                if (Window* w = Find(c);
-                    w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+                if (Window* w = Find(c); w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) &&
+                                         !(w->style & WS_DISABLED) && w->kind != Kind::UpDown)
                     stops.push_back(c);
             if (stops.empty())
                 return NULL;
@@ -542,10 +654,11 @@ std::vector<BoxButton> ButtonsOf(UINT type)
     }
 }
 
-int RunMessageBox(HWND owner, const std::string& text, const char* caption, UINT type, bool fromWorker)
+// Builds the box over top; owner is what the caller named.
+HWND BuildMessageBox(HWND top, HWND owner, const std::string& text, const char* caption, UINT type,
+                     bool fromWorker)
 {
     EnsureApp();
-    HWND top = TopLevelOf(owner);
     QFont font = DialogFont("MS Sans Serif", 8);
     QFontMetrics fm(font);
     int iconId = 0;
@@ -617,18 +730,11 @@ int RunMessageBox(HWND owner, const std::string& text, const char* caption, UINT
         x += btnW + gap;
     }
     if ((box = Find(h)) == nullptr)
-        return 0;
+        return NULL;
     box->defId = buttons[size_t(def)].id;
     if (defBtn)
         SetFocus(defBtn);
-    bool disabled = top && IsWindowEnabled(top);
-    if (disabled)
-        EnableWindow(top, FALSE);
-    INT_PTR r = SxhRunModalLoop(h);
-    DestroyWindow(h);
-    if (disabled)
-        EnableWindow(top, TRUE);
-    return int(r);
+    return h;
 }
 } // namespace
 
@@ -638,9 +744,11 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     std::string text = lpText ? lpText : "";
     std::string caption = lpCaption ? lpCaption : "";
     bool noCaption = lpCaption == nullptr;
-    return OnUi(
-        [&]() -> int
-        { return RunMessageBox(hWnd, text, noCaption ? nullptr : caption.c_str(), uType, fromWorker); });
+    return int(SxhDoModal(
+        hWnd,
+        [&](HWND top)
+        { return BuildMessageBox(top, hWnd, text, noCaption ? nullptr : caption.c_str(), uType, fromWorker); },
+        [](HWND h) { DestroyWindow(h); }));
 }
 
 BOOL MessageBeep(UINT)

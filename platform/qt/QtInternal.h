@@ -10,8 +10,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,7 +63,8 @@ struct Column
 struct Menu;
 struct ImageList;
 
-// One window. Only the UI thread touches a record.
+// One window. Only the UI thread changes a record, and only through Change for the fields that
+// other threads read (text, style, ids, rectangle, family, the record table).
 struct Window
 {
     HWND h = NULL;
@@ -85,7 +89,7 @@ struct Window
     WORD templateId = 0;
     int defId = 0;
     SIZE baseUnits{8, 16};
-    QEventLoop* modalLoop = nullptr;
+    std::function<void(INT_PTR)> onEnd; // set while the dialog runs modally
     bool ended = false;
     INT_PTR endResult = 0;
     HICON iconBig = NULL, iconSmall = NULL;
@@ -140,7 +144,26 @@ QRect ScreenRect(Window* w);
 LRESULT Notify(Window* w, int code);     // WM_COMMAND to the parent
 LRESULT NotifyNm(Window* w, NMHDR* hdr); // WM_NOTIFY to the parent
 void SetRect(Window* w, const QRect& r, bool sendSize);
+void ApplyGeometry(Window* w); // the widget takes the record's rectangle
 void MarkBusy(HWND h, int delta); // a widget's signal is being handled
+
+// The lock of the window records: held by the UI thread while it changes what other threads read,
+// and by other threads while they read.
+std::recursive_mutex& RecordLock();
+// Reads records from any thread without waiting for the UI thread.
+template <class F> auto Read(F&& fn) -> decltype(fn())
+{
+    if (SxhIsUiThread())
+        return fn();
+    std::lock_guard<std::recursive_mutex> l(RecordLock());
+    return fn();
+}
+// The one way the shared fields of records change; fn must not call out of the layer.
+template <class F> void Change(F&& fn)
+{
+    std::lock_guard<std::recursive_mutex> l(RecordLock());
+    fn();
+}
 
 // Runs fn on the UI thread when called from another one, waiting for its result.
 template <class F> auto OnUi(F&& fn) -> decltype(fn())
@@ -172,6 +195,7 @@ extern SxhWindowHook g_destroyHook;
 extern SxhPreTranslateHook g_preTranslateHook;
 extern SxhUiObserver* g_observer;
 extern DWORD g_crossThreadLimitMs;
+extern std::atomic<int> g_workerModals; // modal windows that a worker waits for
 
 // ---- Controls (QtControls.cpp) ----
 Kind KindOfClass(const std::string& cls, bool* known);
@@ -189,6 +213,25 @@ QStringList WrapText(const QFont& font, const QString& raw, int width);
 void ButtonActivated(Window* w); // the control's own reaction to a click, then BN_CLICKED
 bool UserScroll(Window* w, int code, int pos);
 bool UserSpin(Window* w, int steps);
+
+// ---- The modal run (QtDialogs.cpp) ----
+// The one modal run of the layer: the owner's top-level window is disabled, the window built and
+// started, and when it ends it is destroyed and the owner enabled again. On the UI thread the run
+// is a nested loop. From another thread the window lives on the UI thread, which goes on with its
+// own work, and only the calling thread waits for the result; so two workers' windows end
+// independently. Every part runs on the UI thread.
+struct ModalParts
+{
+    std::function<bool(HWND top)> build; // false: nothing to run (the result is -1)
+    // Shows what was built and calls end(result) once when it ends (at once if it has already).
+    std::function<void(std::function<void(INT_PTR)> end)> start;
+    std::function<void()> destroy;
+};
+INT_PTR RunModal(HWND owner, ModalParts parts);
+// The UI thread's nested loop: start is given the function that ends it with a result.
+INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& start);
+// start for a dialog window: shown centred on its owner, the observer told, ended by EndDialog.
+void StartModalDialog(HWND h, std::function<void(INT_PTR)> end);
 
 // ---- Dialogs (QtDialogs.cpp) ----
 std::string SubstituteFace(const std::string& face);

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "QtInternal.h"
 #include "WinThread.h"
 #include "WinTime.h"
@@ -26,6 +28,7 @@ SxhWindowHook g_destroyHook = nullptr;
 SxhPreTranslateHook g_preTranslateHook = nullptr;
 SxhUiObserver* g_observer = nullptr;
 DWORD g_crossThreadLimitMs = 0;
+std::atomic<int> g_workerModals{0};
 
 namespace
 {
@@ -157,6 +160,86 @@ HWND HwndOfWidget(QObject* o)
     return NULL;
 }
 
+bool EnabledUpToTop(Window* w)
+{
+    for (; w; w = Find(w->parent))
+        if (w->style & WS_DISABLED)
+            return false;
+    return true;
+}
+
+// The letter after a single "&" of a text, upper-cased; 0 for none.
+char MnemonicOf(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '&')
+        {
+            if (text[i + 1] != '&')
+                return char(toupper(static_cast<unsigned char>(text[i + 1])));
+            ++i;
+        }
+    return 0;
+}
+
+bool Takes(Window* w)
+{
+    return (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+}
+
+bool HasMnemonic(Window* w, char letter)
+{
+    if (!Takes(w))
+        return false;
+    if (w->kind == Kind::Static && (w->style & SS_NOPREFIX))
+        return false;
+    if (w->kind != Kind::Static && w->kind != Kind::Button)
+        return false;
+    return MnemonicOf(w->text) == letter;
+}
+
+// Alt+letter in a dialog: a label or group box gives the focus to the next control that takes
+// it, a button is pressed. Never typed into an edit, found or not.
+void Mnemonic(HWND dlg, char letter)
+{
+    Window* d = Find(dlg);
+    if (!d)
+        return;
+    const std::vector<HWND> kids = d->children;
+    for (size_t i = 0; i < kids.size(); ++i)
+    {
+        Window* w = Find(kids[i]);
+        if (!w || !HasMnemonic(w, letter))
+            continue;
+        bool label = w->kind == Kind::Static || (w->style & BS_TYPEMASK) == BS_GROUPBOX;
+        if (!label)
+        {
+            SetFocus(w->h);
+            if ((w = Find(kids[i])) != nullptr)
+                ButtonActivated(w);
+            return;
+        }
+        for (size_t j = i + 1; j < kids.size(); ++j)
+            if (Window* n = Find(kids[j]); n && Takes(n) && (n->style & WS_TABSTOP) && n->kind != Kind::UpDown)
+            {
+                SetFocus(n->h);
+                return;
+            }
+        return;
+    }
+}
+
+// An edit's up-down buddy with UDS_ARROWKEYS steps with the arrow keys.
+bool StepBuddy(Window* edit, UINT vk)
+{
+    if (edit->kind != Kind::Edit || !edit->parent)
+        return false;
+    Window* p = Find(edit->parent);
+    for (HWND c : p ? p->children : std::vector<HWND>{})
+        if (Window* u = Find(c); u && u->kind == Kind::UpDown && u->buddy == edit->h && (u->style & UDS_ARROWKEYS))
+            return UserSpin(u, vk == VK_UP ? 1 : -1) || true;
+    return false;
+}
+
 // Keys go through the pre-translation chain before the widget sees them, as the message loop
 // hands each WM_KEYDOWN to PreTranslateMessage first.
 class KeyFilter : public QObject
@@ -164,22 +247,60 @@ class KeyFilter : public QObject
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        UINT vk = VirtualKeyOf(k->key());
-        if (!vk)
-            return false;
         HWND h = HwndOfWidget(o);
-        if (!h || !Find(h))
+        Window* w = Find(h);
+        if (!w)
+            return false;
+        // A disabled window, and every window under a modal one, takes no input.
+        if (!EnabledUpToTop(w))
+            return true;
+        UINT vk = VirtualKeyOf(k->key());
+        const bool mnemonic =
+            (k->modifiers() & Qt::AltModifier) && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
+        if (e->type() == QEvent::ShortcutOverride)
+        {
+            // Mnemonics are the dialog's, never Qt's own shortcuts: the key comes as a press.
+            if (mnemonic)
+                k->accept();
+            return false;
+        }
+        if (mnemonic)
+        {
+            if (HWND dlg = DialogOf(h))
+                Mnemonic(dlg, char(vk));
+            return true;
+        }
+        if (!vk)
             return false;
         // Shift+Tab and Tab both arrive as VK_TAB; focus moves are Qt's own.
         if (vk == VK_TAB)
             return false;
+        if ((vk == VK_UP || vk == VK_DOWN) && !(k->modifiers() & Qt::AltModifier) && StepBuddy(w, vk))
+            return true;
         MSG m{h, WM_KEYDOWN, WPARAM(vk), 1, GetTickCount(), {0, 0}};
         return PreTranslate(m) != FALSE;
     }
 };
+
+// The UI thread's waits run the carried calls, and while a worker's modal window is up the
+// events too: that window lives on this thread, and its user must be able to answer it.
+BOOL ServeWhileWaiting()
+{
+    SxhServeCarriedCalls();
+    if (g_workerModals.load() == 0)
+        return FALSE;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return TRUE;
+}
+
+void WakeLoopForCalls()
+{
+    if (g_dispatcher)
+        QCoreApplication::postEvent(g_dispatcher, new CallEvent([] { SxhServeCarriedCalls(); }));
+}
 
 LRESULT DispatchFromThreadQueue(const MSG* m)
 {
@@ -213,10 +334,20 @@ void EnsureApp()
         return;
     if (!QCoreApplication::instance())
     {
-        // Without a display the windows still exist and can be drawn; a program started on a
-        // desktop shows them.
+        // Without a display only a test driver may run the windows unseen; the program would
+        // run invisibly, so it stops and says why.
         if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        {
+            if (!g_observer)
+            {
+                fprintf(stderr, "SXH480Tool: no display to show its windows on (neither DISPLAY nor "
+                                "WAYLAND_DISPLAY is set); start it on a desktop, or with ./run, which "
+                                "uses a virtual display\n");
+                fflush(stderr);
+                _exit(2);
+            }
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        }
         static int argc = 1;
         static char arg0[] = "SXH480Tool";
         static char* argv[] = {arg0, nullptr};
@@ -233,6 +364,7 @@ void EnsureApp()
     g_dispatcher = new Dispatcher;
     g_app->installEventFilter(new KeyFilter);
     SxhSetWindowDispatcher(&DispatchFromThreadQueue);
+    SxhSetUiWaitServer(GetCurrentThreadId(), &ServeWhileWaiting, &WakeLoopForCalls);
     g_appReady.store(true, std::memory_order_release);
 }
 
@@ -314,14 +446,14 @@ void SxhRunOnUiThread(const std::function<void()>& fn)
         bool done = false;
     };
     auto st = std::make_shared<State>();
-    QCoreApplication::postEvent(g_dispatcher, new CallEvent(
-                                                  [st, &fn]
-                                                  {
-                                                      fn();
-                                                      std::lock_guard<std::mutex> l(st->m);
-                                                      st->done = true;
-                                                      st->cv.notify_all();
-                                                  }));
+    SxhCarryToUiThread(
+        [st, &fn]
+        {
+            fn();
+            std::lock_guard<std::mutex> l(st->m);
+            st->done = true;
+            st->cv.notify_all();
+        });
     std::unique_lock<std::mutex> l(st->m);
     if (g_crossThreadLimitMs == 0)
     {

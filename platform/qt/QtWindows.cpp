@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,6 @@ namespace sxh
 {
 namespace
 {
-std::mutex g_mapMutex;
 std::unordered_map<HWND, std::unique_ptr<Window>> g_windows;
 std::vector<HWND> g_topLevels;
 uintptr_t g_nextHandle = 0x10000;
@@ -38,6 +38,12 @@ void CopyText(const std::string& s, LPSTR buf, int n, int* copied)
 }
 } // namespace
 
+std::recursive_mutex& RecordLock()
+{
+    static auto* m = new std::recursive_mutex;
+    return *m;
+}
+
 Window* Find(HWND h)
 {
     if (!h)
@@ -48,7 +54,7 @@ Window* Find(HWND h)
 
 bool Alive(HWND h)
 {
-    std::lock_guard<std::mutex> l(g_mapMutex);
+    std::lock_guard<std::recursive_mutex> l(RecordLock());
     return h && g_windows.count(h) != 0;
 }
 
@@ -113,13 +119,22 @@ LRESULT NotifyNm(Window* w, NMHDR* hdr)
     return SendMessageA(w->parent, WM_NOTIFY, WPARAM(w->id), LPARAM(hdr));
 }
 
+// A top-level window without a sizing frame has the one size its code gives it.
+void ApplyGeometry(Window* w)
+{
+    if (!w->widget)
+        return;
+    if (!w->parent && !(w->style & WS_THICKFRAME))
+        w->widget->setFixedSize(w->rect.size());
+    w->widget->setGeometry(w->rect);
+}
+
 void SetRect(Window* w, const QRect& asked, bool sendSize)
 {
     QRect r = AdjustedRect(w, asked);
     bool sized = r.size() != w->rect.size();
-    w->rect = r;
-    if (w->widget)
-        w->widget->setGeometry(r);
+    Change([&] { w->rect = r; });
+    ApplyGeometry(w);
     if (sized && w->kind == Kind::Button && (w->style & BS_MULTILINE))
         SyncWidget(w);
     if (sized && sendSize)
@@ -156,20 +171,22 @@ Window* NewWindow(Kind kind, const std::string& cls, const std::string& text, DW
     }
     else
         p->owner = TopLevelOf(parentOrOwner);
-    {
-        std::lock_guard<std::mutex> l(g_mapMutex);
-        g_windows[p->h] = std::move(w);
-    }
-    if (parent)
-        parent->children.push_back(p->h);
-    else
-        g_topLevels.push_back(p->h);
-    p->rect = AdjustedRect(p, rect);
+    QRect adjusted = AdjustedRect(p, rect);
+    Change(
+        [&]
+        {
+            p->rect = adjusted;
+            g_windows[p->h] = std::move(w);
+            if (parent)
+                parent->children.push_back(p->h);
+            else
+                g_topLevels.push_back(p->h);
+        });
     p->widget = CreateWidget(p, parent ? parent->widget.data() : nullptr);
     if (p->widget)
     {
         p->widget->setProperty("sxhHwnd", qulonglong(uintptr_t(p->h)));
-        p->widget->setGeometry(p->rect);
+        ApplyGeometry(p);
         p->widget->setEnabled(!(style & WS_DISABLED));
         if (parent)
             p->widget->setVisible(style & WS_VISIBLE);
@@ -188,10 +205,12 @@ void SendDestroy(HWND h)
     for (auto& t : w->timers)
         StopQtTimer(t.second.qtId);
     w->timers.clear();
-    if (w->modalLoop)
+    w->ended = true;
+    if (w->onEnd)
     {
-        w->ended = true;
-        w->modalLoop->exit();
+        auto end = std::move(w->onEnd);
+        w->onEnd = nullptr;
+        end(w->endResult);
     }
     SendMessageA(h, WM_DESTROY, 0, 0);
     w = Find(h);
@@ -216,9 +235,13 @@ void FreeRecord(HWND h)
     w = Find(h);
     if (!w)
         return;
-    if (Window* p = Find(w->parent))
-        p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
-    g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), h), g_topLevels.end());
+    Change(
+        [&]
+        {
+            if (Window* p = Find(w->parent))
+                p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
+            g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), h), g_topLevels.end());
+        });
     if (g_focus == h)
         g_focus = NULL;
     if (g_capture == h)
@@ -233,12 +256,13 @@ void FreeRecord(HWND h)
         DeleteObject(w->ownImage);
     QWidget* widget = w->widget.data();
     std::unique_ptr<Window> rec;
-    {
-        std::lock_guard<std::mutex> l(g_mapMutex);
-        auto it = g_windows.find(h);
-        rec = std::move(it->second);
-        g_windows.erase(it);
-    }
+    Change(
+        [&]
+        {
+            auto it = g_windows.find(h);
+            rec = std::move(it->second);
+            g_windows.erase(it);
+        });
     if (widget)
     {
         widget->hide();
@@ -310,7 +334,7 @@ BOOL IsWindow(HWND hWnd)
 
 BOOL IsChild(HWND hWndParent, HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             for (Window* w = Find(hWnd); w && w->parent; w = Find(w->parent))
@@ -345,7 +369,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     switch (Msg)
     {
     case WM_SETTEXT:
-        w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        Change([&] { w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : ""; });
         SyncWidget(w);
         return TRUE;
     case WM_GETTEXT:
@@ -401,7 +425,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex)
 {
-    return OnUi(
+    return Read(
         [&]() -> LONG_PTR
         {
             Window* w = Find(hWnd);
@@ -455,7 +479,7 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR v)
                 old = LONG_PTR(w->style);
                 DWORD s = DWORD(v);
                 bool vis = (s & WS_VISIBLE) != (w->style & WS_VISIBLE);
-                w->style = s;
+                Change([&] { w->style = s; });
                 if (w->widget)
                 {
                     w->widget->setEnabled(!(s & WS_DISABLED));
@@ -467,7 +491,7 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR v)
             }
             case GWL_EXSTYLE:
                 old = LONG_PTR(w->exStyle);
-                w->exStyle = DWORD(v);
+                Change([&] { w->exStyle = DWORD(v); });
                 return old;
             case GWLP_WNDPROC:
                 old = reinterpret_cast<LONG_PTR>(w->proc);
@@ -475,11 +499,11 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR v)
                 return old;
             case GWLP_ID:
                 old = LONG_PTR(w->id);
-                w->id = UINT(v);
+                Change([&] { w->id = UINT(v); });
                 return old;
             case GWLP_USERDATA:
                 old = w->userData;
-                w->userData = v;
+                Change([&] { w->userData = v; });
                 return old;
             default:
                 break;
@@ -520,7 +544,7 @@ LONG SetWindowLongA(HWND hWnd, int nIndex, LONG v)
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
-    return OnUi(
+    return Read(
         [&]() -> HWND
         {
             Window* w = Find(hDlg);
@@ -535,7 +559,7 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 
 int GetDlgCtrlID(HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> int
         {
             Window* w = Find(hWnd);
@@ -545,7 +569,7 @@ int GetDlgCtrlID(HWND hWnd)
 
 HWND GetParent(HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> HWND
         {
             Window* w = Find(hWnd);
@@ -557,7 +581,7 @@ HWND GetParent(HWND hWnd)
 
 HWND GetWindow(HWND hWnd, UINT uCmd)
 {
-    return OnUi(
+    return Read(
         [&]() -> HWND
         {
             Window* w = Find(hWnd);
@@ -592,13 +616,13 @@ HWND GetWindow(HWND hWnd, UINT uCmd)
 HWND GetTopWindow(HWND hWnd)
 {
     if (!hWnd)
-        return OnUi([&]() -> HWND { return g_topLevels.empty() ? NULL : g_topLevels.back(); });
+        return Read([&]() -> HWND { return g_topLevels.empty() ? NULL : g_topLevels.back(); });
     return GetWindow(hWnd, GW_CHILD);
 }
 
 HWND GetLastActivePopup(HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> HWND
         {
             // The newest visible window owned by hWnd, following owners down.
@@ -620,7 +644,7 @@ HWND GetLastActivePopup(HWND hWnd)
 
 HWND GetActiveWindow()
 {
-    return OnUi(
+    return Read(
         [&]() -> HWND
         {
             for (auto it = g_topLevels.rbegin(); it != g_topLevels.rend(); ++it)
@@ -635,22 +659,39 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR s)
     return BOOL(SendMessageA(hWnd, WM_SETTEXT, 0, LPARAM(s ? s : "")));
 }
 
+// Another thread reads the text the record holds, never waiting for the UI thread.
 int GetWindowTextA(HWND hWnd, LPSTR s, int n)
 {
     if (!s || n <= 0)
         return 0;
     s[0] = 0;
+    if (!SxhIsUiThread())
+        return Read(
+            [&]
+            {
+                int copied = 0;
+                if (Window* w = Find(hWnd))
+                    CopyText(w->text, s, n, &copied);
+                return copied;
+            });
     return int(SendMessageA(hWnd, WM_GETTEXT, WPARAM(n), LPARAM(s)));
 }
 
 int GetWindowTextLengthA(HWND hWnd)
 {
+    if (!SxhIsUiThread())
+        return Read(
+            [&]
+            {
+                Window* w = Find(hWnd);
+                return w ? int(w->text.size()) : 0;
+            });
     return int(SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 int GetClassNameA(HWND hWnd, LPSTR s, int n)
 {
-    return OnUi(
+    return Read(
         [&]() -> int
         {
             Window* w = Find(hWnd);
@@ -771,6 +812,18 @@ LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT Msg, WPARAM wParam, LPARAM l
 
 namespace
 {
+// An owned window is the window system's transient of its owner: kept above it, never behind.
+void KeepAboveOwner(Window* w)
+{
+    Window* o = Find(w->owner);
+    if (!o || !o->widget)
+        return;
+    w->widget->winId();
+    o->widget->winId();
+    if (QWindow* mine = w->widget->windowHandle())
+        mine->setTransientParent(o->widget->windowHandle());
+}
+
 void CentreTopLevel(Window* w)
 {
     QRect area(0, 0, 1024, 768);
@@ -799,14 +852,16 @@ BOOL ShowWindow(HWND hWnd, int cmd)
             BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
             if (cmd == SW_HIDE)
             {
-                w->style &= ~WS_VISIBLE;
+                Change([&] { w->style &= ~WS_VISIBLE; });
                 if (w->widget)
                     w->widget->hide();
                 return was;
             }
-            w->style |= WS_VISIBLE;
+            Change([&] { w->style |= WS_VISIBLE; });
             if (!w->widget)
                 return was;
+            if (!w->parent)
+                KeepAboveOwner(w);
             if (!w->parent && !was && (w->style & DS_CENTER) && w->kind == Kind::Dialog)
                 CentreTopLevel(w);
             switch (cmd)
@@ -845,10 +900,7 @@ BOOL EnableWindow(HWND hWnd, BOOL enable)
             BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
             if (bool(enable) == !wasDisabled)
                 return wasDisabled;
-            if (enable)
-                w->style &= ~WS_DISABLED;
-            else
-                w->style |= WS_DISABLED;
+            Change([&] { w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED); });
             if (w->widget)
                 w->widget->setEnabled(enable);
             SendMessageA(hWnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -858,7 +910,7 @@ BOOL EnableWindow(HWND hWnd, BOOL enable)
 
 BOOL IsWindowVisible(HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             Window* w = Find(hWnd);
@@ -873,7 +925,7 @@ BOOL IsWindowVisible(HWND hWnd)
 
 BOOL IsWindowEnabled(HWND hWnd)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             Window* w = Find(hWnd);
@@ -922,23 +974,33 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
             {
                 Window* p = Find(w->parent);
                 auto& list = p->children;
-                list.erase(std::remove(list.begin(), list.end(), hWnd), list.end());
+                // One change, so a reader never sees the window missing from its siblings.
+                Change(
+                    [&]
+                    {
+                        list.erase(std::remove(list.begin(), list.end(), hWnd), list.end());
+                        if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
+                            list.insert(list.begin(), hWnd);
+                        else if (after == HWND_BOTTOM)
+                            list.push_back(hWnd);
+                        else
+                        {
+                            auto it = std::find(list.begin(), list.end(), after);
+                            list.insert(it == list.end() ? list.end() : it + 1, hWnd);
+                        }
+                    });
                 if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)
                 {
-                    list.insert(list.begin(), hWnd);
                     if (w->widget)
                         w->widget->raise();
                 }
                 else if (after == HWND_BOTTOM)
                 {
-                    list.push_back(hWnd);
                     if (w->widget)
                         w->widget->lower();
                 }
                 else
                 {
-                    auto it = std::find(list.begin(), list.end(), after);
-                    list.insert(it == list.end() ? list.end() : it + 1, hWnd);
                     Window* a = Find(after);
                     if (w->widget && a && a->widget)
                         w->widget->stackUnder(a->widget);
@@ -954,7 +1016,7 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
 
 BOOL GetClientRect(HWND hWnd, LPRECT r)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             Window* w = Find(hWnd);
@@ -967,7 +1029,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT r)
 
 BOOL GetWindowRect(HWND hWnd, LPRECT r)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             Window* w = Find(hWnd);
@@ -982,7 +1044,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT r)
 // Moves a point by the window's screen origin: sign +1 to the screen, -1 to the client area.
 static BOOL MoveByScreenOrigin(HWND hWnd, LPPOINT p, int sign)
 {
-    return OnUi(
+    return Read(
         [&]() -> BOOL
         {
             Window* w = Find(hWnd);
@@ -1001,7 +1063,7 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT p) { return MoveByScreenOrigin(hWnd, p, +
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT n)
 {
-    return OnUi(
+    return Read(
         [&]() -> int
         {
             QPoint a, b;
@@ -1208,5 +1270,24 @@ BOOL GetScrollInfo(HWND hWnd, int nBar, LPSCROLLINFO si)
 
 std::vector<HWND> SxhTopLevelWindows()
 {
-    return OnUi([] { return g_topLevels; });
+    return Read([] { return g_topLevels; });
+}
+
+BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts)
+{
+    return OnUi(
+        [&]() -> BOOL
+        {
+            Window* w = Find(hWnd);
+            if (!w || !w->widget || !facts)
+                return FALSE;
+            facts->keptAbove = NULL;
+            QWindow* mine = w->widget->windowHandle();
+            if (QWindow* above = mine ? mine->transientParent() : nullptr)
+                for (HWND t : g_topLevels)
+                    if (Window* o = Find(t); o && o->widget && o->widget->windowHandle() == above)
+                        facts->keptAbove = t;
+            facts->resizable = w->widget->minimumSize() != w->widget->maximumSize();
+            return TRUE;
+        });
 }

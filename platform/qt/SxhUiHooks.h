@@ -22,6 +22,12 @@ void SxhSetPreTranslateHook(SxhPreTranslateHook hook);
 
 // Shows the dialog (centred on its owner) and runs a nested loop until EndDialog.
 INT_PTR SxhRunModalLoop(HWND hDlg);
+// The modal run of a dialog window from any thread: the owner's top-level window disabled, build
+// (given that window) makes the dialog, which runs until EndDialog; then destroy takes it down and
+// the owner is enabled again. build and destroy run on the UI thread; from another thread only the
+// caller waits, the UI thread goes on. The result is EndDialog's, or -1 when nothing was built.
+INT_PTR SxhDoModal(HWND owner, const std::function<HWND(HWND top)>& build,
+                   const std::function<void(HWND h)>& destroy);
 // The template a dialog was built from (0 for dialogs made otherwise).
 WORD SxhGetDialogTemplateId(HWND hDlg);
 
@@ -90,11 +96,20 @@ BOOL SxhUserDoubleClickItem(HWND hList, int index); // list view row
 BOOL SxhUserScroll(HWND hWnd, int code, int pos);   // scroll bar or trackbar, SB_ / TB_ code
 BOOL SxhUserSpin(HWND hUpDown, int steps);          // > 0 up, < 0 down
 BOOL SxhUserKey(HWND hWnd, UINT vk);                // a key press on the window
+BOOL SxhUserKeyEx(HWND hWnd, UINT vk, UINT modifiers); // with MOD_ALT / MOD_CONTROL / MOD_SHIFT held
 BOOL SxhUserClose(HWND hWnd);                       // the close box
 BOOL SxhUserSysCommand(HWND hWnd, UINT id);         // an item of the system menu
 BOOL SxhUserMouse(HWND hWnd, UINT msg, int x, int y);
 
 // ---- Looking at windows ----
+// What the window system is told of a top-level window's frame: the window it is kept above
+// (NULL for none) and whether the user can resize it.
+struct SxhFrameFacts
+{
+    HWND keptAbove;
+    BOOL resizable;
+};
+BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts);
 BOOL SxhRenderWindowToPng(HWND hWnd, LPCSTR path);
 // The window as it shows, with its children, as a new bitmap (DeleteObject it).
 HBITMAP SxhRenderWindowToBitmap(HWND hWnd);

@@ -6,17 +6,30 @@
 
 #include "WinUser.h"
 
-struct HGDIOBJ__;
+// Every typed GDI handle is an HGDIOBJ, as on Windows: it converts to one without a cast.
+struct HGDIOBJ__
+{
+};
 typedef HGDIOBJ__* HGDIOBJ;
-struct HBITMAP__;
+struct HBITMAP__ : HGDIOBJ__
+{
+};
 typedef HBITMAP__* HBITMAP;
-struct HPEN__;
+struct HPEN__ : HGDIOBJ__
+{
+};
 typedef HPEN__* HPEN;
-struct HBRUSH__;
+struct HBRUSH__ : HGDIOBJ__
+{
+};
 typedef HBRUSH__* HBRUSH;
-struct HFONT__;
+struct HFONT__ : HGDIOBJ__
+{
+};
 typedef HFONT__* HFONT;
-struct HRGN__;
+struct HRGN__ : HGDIOBJ__
+{
+};
 typedef HRGN__* HRGN;
 
 struct PAINTSTRUCT

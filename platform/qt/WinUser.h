@@ -385,3 +385,8 @@ inline BOOL AppendMenu(HMENU m, UINT f, UINT_PTR id, LPCSTR s)
 {
     return AppendMenuA(m, f, id, s);
 }
+
+// Modifier keys, as RegisterHotKey names them.
+#define MOD_ALT 0x0001u
+#define MOD_CONTROL 0x0002u
+#define MOD_SHIFT 0x0004u

@@ -3,6 +3,7 @@
 
 #include "WinTypes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,9 @@ template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 // One lock and one condition for every waitable state, so a wait on several objects sees them together.
 std::mutex& SyncMutex();
 std::condition_variable& SyncCondition();
+
+// On the UI thread: sleeps for d while serving the calls carried to it (true); elsewhere false at once.
+bool SleepServingUi(std::chrono::steady_clock::duration d);
 
 // What a thread leaves behind when it ends: abandoned mutexes, its message queue.
 void SyncThreadCleanup();

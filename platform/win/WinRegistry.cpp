@@ -323,7 +323,8 @@ enum class ParseResult
 {
     Ok,
     Missing,
-    Corrupt
+    Corrupt,   // read whole, but no registry file
+    Unreadable // could not be opened or read: says nothing of what the file holds
 };
 
 // Lines that cannot be read are skipped; a file without the header is no registry file at all.
@@ -332,13 +333,16 @@ ParseResult ParseFile(const std::string& file, RegKey& root)
     root = RegKey();
     FILE* in = std::fopen(file.c_str(), "rb");
     if (!in)
-        return errno == ENOENT ? ParseResult::Missing : ParseResult::Corrupt;
+        return errno == ENOENT ? ParseResult::Missing : ParseResult::Unreadable;
     std::string data;
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
         data.append(chunk, n);
+    const bool failed = std::ferror(in) != 0;
     std::fclose(in);
+    if (failed)
+        return ParseResult::Unreadable;
     if (data.empty())
         return ParseResult::Ok;
     size_t pos = 0;
@@ -463,26 +467,34 @@ struct Hive
     FileIdentity identity;
     RegKey root;
 
-    // Follows changes of other processes.
-    void Refresh()
+    // Follows changes of other processes. A file that cannot be read now (no descriptors left, an
+    // I/O error) fails the call and keeps what was loaded; only a file read whole that is no
+    // registry file is kept aside.
+    LSTATUS Refresh()
     {
         const FileIdentity now = FileIdentity::Of(file);
         if (loaded && now == identity)
-            return;
+            return ERROR_SUCCESS;
         RegKey fresh;
-        if (ParseFile(file, fresh) == ParseResult::Corrupt)
+        ParseResult result = ParseFile(file, fresh);
+        if (result == ParseResult::Corrupt)
         {
             SaveLock lock(file);
-            if (ParseFile(file, fresh) == ParseResult::Corrupt)
+            result = ParseFile(file, fresh);
+            if (result == ParseResult::Corrupt)
             {
                 if (lock.Held())
                     KeepAside(file);
                 fresh = RegKey();
+                result = ParseResult::Ok;
             }
         }
+        if (result == ParseResult::Unreadable)
+            return ERROR_CANTREAD;
         root = std::move(fresh);
         identity = FileIdentity::Of(file);
         loaded = true;
+        return ERROR_SUCCESS;
     }
 
     // Reads the file again under the lock, applies the change and replaces the file; the old file stays
@@ -496,7 +508,10 @@ struct Hive
         if (!lock.Held())
             return errno == EACCES || errno == EROFS || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
         RegKey fresh;
-        if (ParseFile(file, fresh) == ParseResult::Corrupt)
+        const ParseResult read = ParseFile(file, fresh);
+        if (read == ParseResult::Unreadable)
+            return ERROR_CANTREAD;
+        if (read == ParseResult::Corrupt)
         {
             KeepAside(file);
             fresh = RegKey();
@@ -653,7 +668,8 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*
         return ERROR_INVALID_HANDLE;
     for (auto& part : SplitPath(lpSubKey ? lpSubKey : ""))
         path.push_back(part);
-    hive->Refresh();
+    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
+        return read;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (!Find(hive->root, path))
     {
@@ -685,7 +701,8 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM sa
         return ERROR_INVALID_HANDLE;
     for (auto& part : SplitPath(lpSubKey ? lpSubKey : ""))
         path.push_back(part);
-    hive->Refresh();
+    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
+        return read;
     if (!Find(hive->root, path))
         return ERROR_FILE_NOT_FOUND;
     *phkResult = NewKeyHandle(hive, path, samDesired);
@@ -706,7 +723,8 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, 
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    hive->Refresh();
+    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
+        return read;
     RegKey* key = Find(hive->root, path);
     if (!key)
         return kKeyDeleted;
@@ -789,7 +807,8 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
         return ERROR_INVALID_HANDLE;
     if (!(access & KEY_ENUMERATE_SUB_KEYS))
         return ERROR_ACCESS_DENIED;
-    hive->Refresh();
+    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
+        return read;
     RegKey* key = Find(hive->root, path);
     if (!key)
         return kKeyDeleted;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,6 +234,139 @@ void SyncThreadCleanup()
 }
 } // namespace sxh
 
+namespace
+{
+// Guarded by sxh::SyncMutex(), so a wait sees a queued call and its objects' states together.
+struct UiWaitServer
+{
+    DWORD threadId = 0;
+    BOOL (*serve)() = nullptr;
+    void (*wake)() = nullptr;
+    std::deque<std::function<void()>> calls;
+};
+
+UiWaitServer& Ui()
+{
+    static auto* ui = new UiWaitServer;
+    return *ui;
+}
+
+// On the UI thread, with the sync lock held: runs what waits for the UI thread, the lock released
+// meanwhile. True while the caller must look again soon.
+bool ServeWhileWaiting(std::unique_lock<std::mutex>& lock, DWORD self, bool* served)
+{
+    UiWaitServer& ui = Ui();
+    *served = false;
+    if (self != ui.threadId || !ui.serve)
+        return false;
+    auto serve = ui.serve;
+    lock.unlock();
+    const bool again = serve() != FALSE;
+    lock.lock();
+    *served = true;
+    return again;
+}
+
+bool UiCallsQueued(DWORD self)
+{
+    return self == Ui().threadId && !Ui().calls.empty();
+}
+
+bool IsUiThread(DWORD self)
+{
+    std::lock_guard<std::mutex> guard(sxh::SyncMutex());
+    return self == Ui().threadId;
+}
+} // namespace
+
+void SxhSetUiWaitServer(DWORD uiThreadId, BOOL (*serve)(), void (*wake)())
+{
+    std::lock_guard<std::mutex> guard(sxh::SyncMutex());
+    Ui().threadId = uiThreadId;
+    Ui().serve = serve;
+    Ui().wake = wake;
+}
+
+BOOL SxhCarryToUiThread(std::function<void()> fn)
+{
+    void (*wake)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(sxh::SyncMutex());
+        if (!Ui().threadId)
+            return FALSE;
+        Ui().calls.push_back(std::move(fn));
+        wake = Ui().wake;
+        sxh::SyncCondition().notify_all();
+    }
+    if (wake)
+        wake();
+    return TRUE;
+}
+
+namespace sxh
+{
+bool SleepServingUi(std::chrono::steady_clock::duration d)
+{
+    const DWORD self = GetCurrentThreadId();
+    if (!IsUiThread(self))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + d;
+    std::unique_lock<std::mutex> sync(SyncMutex());
+    for (;;)
+    {
+        bool served = false;
+        const bool again = ServeWhileWaiting(sync, self, &served);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return true;
+        if (UiCallsQueued(self))
+            continue;
+        auto until = deadline;
+        if (again && until - now > std::chrono::milliseconds(5))
+            until = now + std::chrono::milliseconds(5);
+        SyncCondition().wait_until(sync, until);
+    }
+}
+} // namespace sxh
+
+BOOL SxhServeCarriedCalls()
+{
+    BOOL ran = FALSE;
+    const DWORD self = GetCurrentThreadId();
+    for (;;)
+    {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> guard(sxh::SyncMutex());
+            if (self != Ui().threadId || Ui().calls.empty())
+                return ran;
+            call = std::move(Ui().calls.front());
+            Ui().calls.pop_front();
+        }
+        call();
+        ran = TRUE;
+    }
+}
+
+void SxhLockServingUi(const std::function<bool()>& tryLock, const std::function<void()>& lock)
+{
+    const DWORD self = GetCurrentThreadId();
+    if (!IsUiThread(self))
+    {
+        lock();
+        return;
+    }
+    std::unique_lock<std::mutex> sync(sxh::SyncMutex());
+    while (!tryLock())
+    {
+        // A lock's release is not announced: look again every millisecond, at once after a call.
+        bool served = false;
+        ServeWhileWaiting(sync, self, &served);
+        if (!UiCallsQueued(self))
+            sxh::SyncCondition().wait_for(sync, std::chrono::milliseconds(1));
+    }
+}
+
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset, BOOL bInitialState,
                     LPCSTR /*lpName*/)
 {
@@ -390,7 +524,23 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         if (now >= deadline)
             return WAIT_TIMEOUT;
         Clock::time_point until = deadline;
-        if (polling && until - now > pollPeriod)
+        bool served = false;
+        const bool serving = ServeWhileWaiting(lock, self, &served);
+        if (served)
+        {
+            // The lock was let go meanwhile: a state may have changed unseen.
+            bool ready = UiCallsQueued(self);
+            if (!ready)
+            {
+                DWORD signalled = 0;
+                for (DWORD i = 0; i < nCount; ++i)
+                    signalled += objects[i]->IsSignalledFor(self) ? 1 : 0;
+                ready = bWaitAll ? signalled == nCount : signalled > 0;
+            }
+            if (ready)
+                continue;
+        }
+        if ((polling || serving) && until - now > pollPeriod)
             until = now + pollPeriod;
         if (until == Clock::time_point::max())
             sxh::SyncCondition().wait(lock);

@@ -240,9 +240,12 @@ void Sleep(DWORD dwMilliseconds)
     if (dwMilliseconds == INFINITE)
     {
         for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(24));
+            if (!sxh::SleepServingUi(std::chrono::hours(24)))
+                std::this_thread::sleep_for(std::chrono::hours(24));
     }
-    std::this_thread::sleep_for(SxhScaledDuration(dwMilliseconds));
+    const auto d = SxhScaledDuration(dwMilliseconds);
+    if (!sxh::SleepServingUi(d))
+        std::this_thread::sleep_for(d);
 }
 
 void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
@@ -258,7 +261,9 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
 
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    static_cast<std::recursive_mutex*>(lpCriticalSection->Impl)->lock();
+    auto* m = static_cast<std::recursive_mutex*>(lpCriticalSection->Impl);
+    if (!m->try_lock())
+        SxhLockServingUi([m] { return m->try_lock(); }, [m] { m->lock(); });
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)

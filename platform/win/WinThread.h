@@ -10,6 +10,8 @@
 #include "WinTypes.h"
 #include "WinFile.h"
 
+#include <functional>
+
 typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
 typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
 
@@ -117,3 +119,20 @@ inline void* InterlockedCompareExchangePointer(void* volatile* Destination, void
     __atomic_compare_exchange_n(Destination, &Comparand, Exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return Comparand;
 }
+
+// ---- Calls carried to the UI thread ----
+// A thread that needs the UI thread (a window change, a sent message, a message box) queues a call for
+// it. The UI thread runs the queue from its event loop and from every wait of this layer
+// (WaitForSingleObject, WaitForMultipleObjects, Sleep, critical sections), so a UI thread waiting for a
+// worker never deadlocks against that worker's window call.
+// serve is called by the UI thread's waits with no lock held; it runs the queue (SxhServeCarriedCalls)
+// and whatever else must go on while the UI thread waits, and returns TRUE while the wait must look
+// again soon (it then waits in short slices). wake tells the event loop that calls are queued.
+void SxhSetUiWaitServer(DWORD uiThreadId, BOOL (*serve)(), void (*wake)());
+// Queues fn for the UI thread (runs it at once on the UI thread). FALSE when no UI thread is set.
+BOOL SxhCarryToUiThread(std::function<void()> fn);
+// On the UI thread: runs the queued calls, oldest first; TRUE when one ran.
+BOOL SxhServeCarriedCalls();
+// Enters a lock by tryLock; on the UI thread the carried calls are served while it waits, elsewhere
+// lock() blocks as usual.
+void SxhLockServingUi(const std::function<bool()>& tryLock, const std::function<void()>& lock);

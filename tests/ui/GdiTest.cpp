@@ -1,8 +1,15 @@
 // Drawing into memory DCs with GDI's pixel rules, and a window that paints itself.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "SampleDialog.h"
 #include "SxhTestDriver.h"
+
+// Typed GDI handles are GDI objects, as on Windows.
+static_assert(std::is_convertible_v<HBITMAP, HGDIOBJ> && std::is_convertible_v<HFONT, HGDIOBJ> &&
+              std::is_convertible_v<HPEN, HGDIOBJ> && std::is_convertible_v<HBRUSH, HGDIOBJ> &&
+              std::is_convertible_v<HRGN, HGDIOBJ>);
 
 namespace
 {

@@ -22,7 +22,7 @@ struct SampleEvent
 class CSampleDialog : public CDialog
 {
 public:
-    CSampleDialog() : CDialog(IDD_CONTROL_SAMPLE) {}
+    explicit CSampleDialog(CWnd* parent = nullptr) : CDialog(IDD_CONTROL_SAMPLE, parent) {}
 
     std::vector<SampleEvent> events;
     // Returned from UDN_DELTAPOS: non-zero refuses the step.

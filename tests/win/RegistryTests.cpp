@@ -2,10 +2,13 @@
 
 #include "ScratchFolder.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -225,6 +228,67 @@ TEST_F(RegistryTest, FailedSaveLeavesTheOldFileIntact)
     DWORD value = 0;
     EXPECT_TRUE(GetDword("Value", value));
     EXPECT_EQ(1u, value);
+}
+
+// Leaves only `spare` file descriptors free until it goes.
+class FewDescriptors
+{
+public:
+    explicit FewDescriptors(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = 256;
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+        for (int i = 0; i < spare && !m_taken.empty(); ++i)
+        {
+            close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~FewDescriptors()
+    {
+        for (int fd : m_taken)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
+TEST_F(RegistryTest, AFileThatCannotBeOpenedNowFailsTheCallAndLosesNothing)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, kKey);
+    SetDword(key, "Value", 7);
+    RegCloseKey(key);
+    const std::string before = ScratchFolder::Read(HiveFile());
+    // No descriptor at all, and one only (the save's lock takes it, the read finds none).
+    for (int spare : {0, 1})
+    {
+        SxhRegistryResetForTest();
+        {
+            FewDescriptors few(spare);
+            HKEY opened = NULL;
+            const LSTATUS open = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &opened);
+            if (spare == 0)
+                EXPECT_EQ(ERROR_CANTREAD, open);
+            DWORD two = 2;
+            EXPECT_NE(ERROR_SUCCESS, RegSetValueExA(HKEY_CURRENT_USER, "Other", 0, REG_DWORD,
+                                                    reinterpret_cast<const BYTE*>(&two), 4))
+                << spare;
+            if (opened)
+                RegCloseKey(opened);
+        }
+        EXPECT_FALSE(std::filesystem::exists(HiveFile() + ".bad")) << spare;
+        EXPECT_EQ(before, ScratchFolder::Read(HiveFile())) << spare;
+        DWORD value = 0;
+        EXPECT_TRUE(GetDword("Value", value)) << spare;
+        EXPECT_EQ(7u, value) << spare;
+    }
 }
 
 } // namespace

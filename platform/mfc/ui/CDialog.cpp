@@ -75,19 +75,22 @@ INT_PTR CDialog::DoModal()
     if (!t)
         return -1;
     HWND owner = PreModal();
-    bool reenable = owner && ::IsWindowEnabled(owner);
-    if (reenable)
-        ::EnableWindow(owner, FALSE);
     m_nModalResult = -1;
-    SxhSetWindowToAttach(this);
-    HWND h = ::CreateDialogIndirectParamA(SxhResourceInstance(), t, owner, NULL, 0);
-    SxhSetWindowToAttach(nullptr);
-    if (h && ::IsWindow(h))
-        m_nModalResult = int(SxhRunModalLoop(h));
-    if (m_hWnd)
-        DestroyWindow();
-    if (reenable)
-        ::EnableWindow(owner, TRUE);
+    INT_PTR r = SxhDoModal(
+        owner,
+        [&](HWND top)
+        {
+            SxhSetWindowToAttach(this);
+            HWND h = ::CreateDialogIndirectParamA(SxhResourceInstance(), t, top, NULL, 0);
+            SxhSetWindowToAttach(nullptr);
+            return h;
+        },
+        [&](HWND)
+        {
+            if (m_hWnd)
+                DestroyWindow();
+        });
+    m_nModalResult = int(r);
     return m_nModalResult;
 }
 
@@ -110,6 +113,13 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, 
 {
     if (!lpDialogTemplate || m_hWnd)
         return FALSE;
+    // The window and its object meet on the UI thread, where the window lives.
+    if (!SxhIsUiThread())
+    {
+        BOOL made = FALSE;
+        SxhRunOnUiThread([&] { made = CreateIndirect(lpDialogTemplate, pParentWnd); });
+        return made;
+    }
     if (lpDialogTemplate != m_lpDialogTemplate &&
         (!m_ownTemplate || m_ownTemplate->m_hTemplate != lpDialogTemplate))
         m_ownTemplate = std::make_unique<CDialogTemplate>(lpDialogTemplate);

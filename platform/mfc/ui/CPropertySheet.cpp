@@ -235,25 +235,25 @@ INT_PTR CPropertySheet::DoModal()
         return -1;
     CWnd* parent = CWnd::FromHandle(m_psh.hwndParent);
     HWND owner = AfxGetSafeOwner(parent);
-    bool reenable = owner && ::IsWindowEnabled(owner);
-    if (reenable)
-        ::EnableWindow(owner, FALSE);
-    INT_PTR r = -1;
-    BuildWindow(owner);
-    if (m_hWnd)
-    {
-        m_nActive = -1;
-        int start = int(m_psh.nStartPage) < GetPageCount() ? int(m_psh.nStartPage) : 0;
-        if (!SetActivePage(start))
-            SetActivePage(0);
-        if (m_hWnd)
-            r = SxhRunModalLoop(m_hWnd);
-        if (m_hWnd)
-            DestroyWindow();
-    }
+    INT_PTR r = SxhDoModal(
+        owner,
+        [&](HWND top) -> HWND
+        {
+            BuildWindow(top);
+            if (!m_hWnd)
+                return NULL;
+            m_nActive = -1;
+            int start = int(m_psh.nStartPage) < GetPageCount() ? int(m_psh.nStartPage) : 0;
+            if (!SetActivePage(start))
+                SetActivePage(0);
+            return m_hWnd;
+        },
+        [&](HWND)
+        {
+            if (m_hWnd)
+                DestroyWindow();
+        });
     m_nActive = -1;
-    if (reenable)
-        ::EnableWindow(owner, TRUE);
     return r;
 }
 

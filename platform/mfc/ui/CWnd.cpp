@@ -264,8 +264,14 @@ HWND CWnd::UnsubclassWindow()
 }
 
 BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void*)
+                  CWnd* pParentWnd, UINT nID, void* param)
 {
+    if (!SxhIsUiThread())
+    {
+        BOOL made = FALSE;
+        SxhRunOnUiThread([&] { made = Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, param); });
+        return made;
+    }
     SxhSetWindowToAttach(this);
     HWND h = ::CreateWindowExA(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top,

@@ -86,10 +86,17 @@ SxhTestDriver::SxhTestDriver()
     SxhInstallMfcHooks();
     SxhSetUiObserver(this);
     SxhSetCrossThreadWaitLimit(60000);
+    m_watchdog = std::thread([this] { Watch(); });
 }
 
 SxhTestDriver::~SxhTestDriver()
 {
+    {
+        std::lock_guard<std::mutex> l(m_watchMutex);
+        m_stopWatch = true;
+    }
+    m_watchCv.notify_all();
+    m_watchdog.join();
     SxhSetUiObserver(nullptr);
     SxhSetCrossThreadWaitLimit(0);
     g_driver = nullptr;
@@ -130,9 +137,47 @@ void SxhTestDriver::AddFailure(const std::string& what)
     m_failures.push_back(what);
 }
 
+namespace
+{
+// How long past its deadline a loop may stay unserved before the test is stopped.
+const auto kLoopGrace = std::chrono::milliseconds(2000);
+} // namespace
+
+void SxhTestDriver::Watch()
+{
+    std::unique_lock<std::mutex> l(m_watchMutex);
+    while (!m_stopWatch)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& [serial, due] : m_watched)
+            if (now >= due.first)
+            {
+                fprintf(stderr, "test driver: %s, and its loop does not run to end it; stopping\n",
+                        due.second.c_str());
+                fflush(stderr);
+                std::abort();
+            }
+        m_watchCv.wait_for(l, std::chrono::milliseconds(50));
+    }
+}
+
+void SxhTestDriver::Unwatch(unsigned serial)
+{
+    std::lock_guard<std::mutex> l(m_watchMutex);
+    m_watched.erase(serial);
+}
+
 void SxhTestDriver::ArmDeadline(HWND h, DWORD realMs, int answer)
 {
     unsigned serial = *m_serial;
+    {
+        char what[128];
+        snprintf(what, sizeof what, "window %p still open %u ms after its deadline", static_cast<void*>(h),
+                 unsigned(std::chrono::duration_cast<std::chrono::milliseconds>(kLoopGrace).count()));
+        std::lock_guard<std::mutex> l(m_watchMutex);
+        m_watched[serial] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs) + kLoopGrace,
+                             what};
+    }
     std::weak_ptr<unsigned> alive = m_serial;
     SxhAfterRealTime(realMs,
                      [this, alive, h, serial, answer, realMs]
@@ -203,6 +248,7 @@ void SxhTestDriver::OnModalEnd(HWND h)
     for (auto it = m_running.begin(); it != m_running.end(); ++it)
         if (it->first == h)
         {
+            Unwatch(it->second);
             m_running.erase(it);
             break;
         }
@@ -262,6 +308,10 @@ bool SxhTestDriver::DoubleClickItem(HWND h, int index) const
 bool SxhTestDriver::PressKey(HWND h, UINT vk) const
 {
     return SxhUserKey(h, vk) != FALSE;
+}
+bool SxhTestDriver::PressKey(HWND h, UINT vk, UINT modifiers) const
+{
+    return SxhUserKeyEx(h, vk, modifiers) != FALSE;
 }
 bool SxhTestDriver::Close(HWND dialog) const
 {

@@ -5,8 +5,13 @@
 // dialog or message box that nothing answers is ended and reported in Failures().
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,8 @@ public:
     bool Spin(const CWnd& parent, int id, int steps) const { return Spin(Item(parent, id), steps); }
     bool DoubleClickItem(HWND h, int index) const;
     bool PressKey(HWND h, UINT vk) const;
+    // With modifier keys held: MOD_ALT, MOD_CONTROL, MOD_SHIFT.
+    bool PressKey(HWND h, UINT vk, UINT modifiers) const;
     bool Close(HWND dialog) const;
     bool SysCommand(HWND dialog, UINT id) const;
 
@@ -151,4 +158,14 @@ private:
     std::vector<std::pair<HWND, unsigned>> m_running;
     CWnd* m_boundDialog;
     DWORD m_boundMs;
+
+    // A deadline is kept on the UI thread's loop; should that loop itself not run, a thread of
+    // its own stops the test instead of letting it hang.
+    void Watch();
+    void Unwatch(unsigned serial);
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchCv;
+    bool m_stopWatch = false;
+    std::map<unsigned, std::pair<std::chrono::steady_clock::time_point, std::string>> m_watched;
+    std::thread m_watchdog;
 };
