@@ -1,18 +1,6 @@
 #include "CCommandScript.h"
 
-namespace
-{
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
+#include "PixelRoutines.h"
 
 CCommandScript::CCommandScript() : m_nError(SCRIPT_OK), m_nLine(0) {}
 
@@ -33,7 +21,7 @@ void CCommandScript::AppendHexBytes(LPCSTR text, CByteArray& out)
     bool inRun = false;
     for (; *p && *p != ';'; p++)
     {
-        const int digit = HexValue(*p);
+        const int digit = PxHexDigit(*p);
         if (digit >= 0)
         {
             value = ((value << 4) | digit) & 0xFF;

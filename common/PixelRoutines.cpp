@@ -143,6 +143,17 @@ const char* PxFindLastChar(const char* psz, char ch)
     return pLast;
 }
 
+int PxHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 BOOL PxCopyText(char* pszDst, size_t nDstSize, const char* pszSrc)
 {
     if (!pszDst || !nDstSize)

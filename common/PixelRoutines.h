@@ -26,6 +26,8 @@ const char* PxFindLastChar(const char* psz, char ch);
 // They answer FALSE (after writing what fits) when the text had to be cut.
 BOOL PxCopyText(char* pszDst, size_t nDstSize, const char* pszSrc);
 BOOL PxAppendText(char* pszDst, size_t nDstSize, const char* pszSrc);
+// The value of one hexadecimal digit of either case; -1 for any other character.
+int PxHexDigit(char c);
 
 void PxReverseBytes(BYTE* pBuf, size_t n);
 // Reverses the order of the n / 3 three-byte groups, each group keeping its byte order.

@@ -14,6 +14,7 @@
 #include "CStdioFile.h"
 #include "LocDialog.h"
 #include "LocText.h"
+#include "PixelRoutines.h"
 #include "ProgramUtil.h"
 #include "Windows.h"
 #include "resource.h"
@@ -56,17 +57,6 @@ CString VersionHalf(const BYTE* p)
     text.Trim('\n');
     text.Trim('\r');
     return text;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 BOOL IsConnectedOverWireless() { return (GetScanner()->byCapability2 & 0x10) != 0; }
@@ -502,14 +492,14 @@ int CNetworkParamDlg::ParseHexBytes(const CString& text, BYTE* out, int maxCount
     int n = 0;
     for (int i = 0; i + 1 < text.GetLength(); i += 2)
     {
-        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+        const int hi = PxHexDigit(text[i]), lo = PxHexDigit(text[i + 1]);
         if (hi < 0 || lo < 0)
             return -1;
         if (n < maxCount)
             out[n] = BYTE(hi << 4 | lo);
         n++;
     }
-    if (text.GetLength() % 2 && HexValue(text[text.GetLength() - 1]) < 0)
+    if (text.GetLength() % 2 && PxHexDigit(text[text.GetLength() - 1]) < 0)
         return -1;
     return n;
 }

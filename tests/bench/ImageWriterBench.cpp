@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimingReporter.h"
 #include "BmpTiffWriter.h"
 #include "PixelRoutines.h"
 
@@ -133,19 +134,6 @@ BENCHMARK(BM_Baseline48)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_SaveTiffFile48)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_RowRoutines600Dpi);
 
-// Keeps the time of every run beside the usual console output.
-class CTimingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_times;
-};
 } // namespace
 
 int main(int argc, char** argv)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTimingReporter.h"
 #include "CAddressDataList.h"
 
 namespace
@@ -97,18 +98,6 @@ void BM_ObjcopyToBinary(benchmark::State& state)
 BENCHMARK(BM_ObjcopyToBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ReaderLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-class CTimingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_times;
-};
 } // namespace
 
 int main(int argc, char** argv)
