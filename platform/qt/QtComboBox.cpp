@@ -1,0 +1,215 @@
+// Combo boxes, plain and extended.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "QtControl.h"
+
+namespace sxh
+{
+static void SyncCombo(Window* w, QWidget* wd)
+{
+    auto* cb = static_cast<QComboBox*>(wd);
+    const std::vector<QImage>* icons = w->kind == Kind::ComboBoxEx ? ImageListImages(w->imageList) : nullptr;
+    bool same = cb->count() == int(w->items.size());
+    for (int i = 0; same && i < cb->count(); ++i)
+        same = U(cb->itemText(i)) == w->items[size_t(i)].text;
+    if (!same || icons)
+    {
+        cb->clear();
+        for (const Item& it : w->items)
+        {
+            if (icons && it.image >= 0 && it.image < int(icons->size()))
+                cb->addItem(QIcon(QPixmap::fromImage((*icons)[size_t(it.image)])), Q(it.text));
+            else
+                cb->addItem(Q(it.text));
+        }
+        if (icons && !icons->empty())
+            cb->setIconSize((*icons)[0].size());
+    }
+    cb->setCurrentIndex(w->curSel);
+    if (cb->isEditable() && cb->lineEdit() && U(cb->lineEdit()->text()) != w->text)
+        cb->lineEdit()->setText(Q(w->text));
+}
+
+void ComboUserSelected(Window* w, int index)
+{
+    HWND h = w->h;
+    w->curSel = index;
+    if (index >= 0 && index < int(w->items.size()))
+        Change([&] { w->text = w->items[size_t(index)].text; });
+    Notify(w, CBN_SELENDOK);
+    if ((w = Find(h)) != nullptr)
+        Notify(w, CBN_SELCHANGE);
+}
+
+static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = Find(h);
+    if (!w)
+        return 0;
+    LRESULT result = 0;
+    if (ItemListMessage(w, msg, wp, lp, (w->style & CBS_SORT) != 0, result))
+        return result;
+    int n = int(w->items.size());
+    auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
+    switch (msg)
+    {
+    case CB_SETCURSEL:
+        w->curSel = valid(wp) ? int(wp) : -1;
+        if (w->curSel >= 0)
+            Change([&] { w->text = w->items[size_t(w->curSel)].text; });
+        SyncWidget(w);
+        return valid(wp) ? w->curSel : CB_ERR;
+    case CB_SELECTSTRING:
+    {
+        int i = FindItem(w->items, int(wp), reinterpret_cast<LPCSTR>(lp), false);
+        if (i >= 0)
+        {
+            w->curSel = i;
+            Change([&] { w->text = w->items[size_t(i)].text; });
+            SyncWidget(w);
+        }
+        return i;
+    }
+    case CB_SHOWDROPDOWN:
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return FALSE;
+    case CB_LIMITTEXT:
+        return TRUE;
+    case CBEM_SETIMAGELIST:
+    {
+        HIMAGELIST old = w->imageList;
+        w->imageList = HIMAGELIST(lp);
+        SyncWidget(w);
+        return LRESULT(old);
+    }
+    case CBEM_GETIMAGELIST:
+        return LRESULT(w->imageList);
+    case CBEM_INSERTITEMA:
+    {
+        auto* it = reinterpret_cast<const COMBOBOXEXITEMA*>(lp);
+        if (!it)
+            return -1;
+        int idx = it->iItem < 0 || it->iItem > n ? n : int(it->iItem);
+        Item item;
+        if ((it->mask & CBEIF_TEXT) && it->pszText)
+            item.text = it->pszText;
+        if (it->mask & CBEIF_IMAGE)
+            item.image = it->iImage;
+        if (it->mask & CBEIF_LPARAM)
+            item.data = it->lParam;
+        w->items.insert(w->items.begin() + idx, item);
+        if (w->curSel >= idx)
+            ++w->curSel;
+        SyncWidget(w);
+        return idx;
+    }
+    case CBEM_SETITEMA:
+    case CBEM_GETITEMA:
+    {
+        auto* it = reinterpret_cast<COMBOBOXEXITEMA*>(lp);
+        int idx = it ? (it->iItem < 0 ? w->curSel : int(it->iItem)) : -1;
+        if (!it || idx < 0 || idx >= n)
+            return FALSE;
+        Item& item = w->items[size_t(idx)];
+        if (msg == CBEM_SETITEMA)
+        {
+            if ((it->mask & CBEIF_TEXT) && it->pszText)
+                item.text = it->pszText;
+            if (it->mask & CBEIF_IMAGE)
+                item.image = it->iImage;
+            if (it->mask & CBEIF_LPARAM)
+                item.data = it->lParam;
+            SyncWidget(w);
+        }
+        else
+        {
+            if ((it->mask & CBEIF_TEXT) && it->pszText && it->cchTextMax > 0)
+            {
+                size_t k = std::min(item.text.size(), size_t(it->cchTextMax - 1));
+                memcpy(it->pszText, item.text.data(), k);
+                it->pszText[k] = 0;
+            }
+            it->iImage = item.image;
+            it->iSelectedImage = item.image;
+            it->lParam = item.data;
+        }
+        return TRUE;
+    }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        if (!ComboEditable(w))
+            Change([&] { w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string(); });
+        return DefWindowProcA(h, msg, wp, lp);
+    case WM_SETTEXT:
+        if (!ComboEditable(w))
+        {
+            int i = FindItem(w->items, -1, reinterpret_cast<LPCSTR>(lp), true);
+            if (i < 0)
+                return CB_ERR;
+            w->curSel = i;
+        }
+        return DefWindowProcA(h, msg, wp, lp);
+    default:
+        return DefWindowProcA(h, msg, wp, lp);
+    }
+}
+
+static QWidget* MakeCombo(Window* w, QWidget* parent)
+{
+    HWND h = w->h;
+    auto* cb = new W<QComboBox>(h, parent);
+    cb->setEditable(ComboEditable(w));
+    cb->setMaxVisibleItems(std::max(3, w->dropHeight / 16));
+    QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
+                     [h](int index)
+                     {
+                         if (Window* w = Find(h))
+                         {
+                             Busy bz(h);
+                             ComboUserSelected(w, index);
+                         }
+                     });
+    if (cb->lineEdit())
+        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb,
+                         [h](const QString& s)
+                         {
+                             if (Window* w = Find(h))
+                             {
+                                 Busy bz(h);
+                                 Change([&] { w->text = U(s); });
+                                 Notify(w, CBN_EDITUPDATE);
+                                 if ((w = Find(h)) != nullptr)
+                                     Notify(w, CBN_EDITCHANGE);
+                             }
+                         });
+    return cb;
+}
+
+extern const ControlClass kComboBoxClass = {SXH_CLASS_COMBOBOX, Kind::ComboBox, &ComboProc, &MakeCombo, &SyncCombo};
+extern const ControlClass kComboBoxExClass = {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx, &ComboProc, &MakeCombo, &SyncCombo};
+} // namespace sxh
