@@ -29,26 +29,46 @@
 
 namespace sxh
 {
+// The image an item shows, by its cache key; 0 for none.
+static qint64 IconKey(const std::vector<QImage>* icons, int image)
+{
+    return icons && image >= 0 && image < int(icons->size()) ? (*icons)[size_t(image)].cacheKey() : 0;
+}
+
+static void SyncItemIcon(QComboBox* cb, int i, const std::vector<QImage>* icons, int image)
+{
+    const qint64 key = IconKey(icons, image);
+    if (cb->itemData(i).toLongLong() == key)
+        return;
+    cb->setItemIcon(i, key ? QIcon(QPixmap::fromImage((*icons)[size_t(image)])) : QIcon());
+    cb->setItemData(i, key);
+}
+
+// Only the items that differ are touched: the run between the unchanged head and tail.
 static void SyncCombo(Window* w, QWidget* wd)
 {
     auto* cb = static_cast<QComboBox*>(wd);
     const std::vector<QImage>* icons = w->kind == Kind::ComboBoxEx ? ImageListImages(w->imageList) : nullptr;
-    bool same = cb->count() == int(w->items.size());
-    for (int i = 0; same && i < cb->count(); ++i)
-        same = U(cb->itemText(i)) == w->items[size_t(i)].text;
-    if (!same || icons)
-    {
-        cb->clear();
-        for (const Item& it : w->items)
-        {
-            if (icons && it.image >= 0 && it.image < int(icons->size()))
-                cb->addItem(QIcon(QPixmap::fromImage((*icons)[size_t(it.image)])), Q(it.text));
-            else
-                cb->addItem(Q(it.text));
-        }
-        if (icons && !icons->empty())
-            cb->setIconSize((*icons)[0].size());
-    }
+    const int n = int(w->items.size());
+    const int common = std::min(cb->count(), n);
+    int head = 0;
+    while (head < common && U(cb->itemText(head)) == w->items[size_t(head)].text)
+        ++head;
+    int tail = 0;
+    while (tail < common - head &&
+           U(cb->itemText(cb->count() - 1 - tail)) == w->items[size_t(n - 1 - tail)].text)
+        ++tail;
+    const int shown = cb->count() - head - tail, wanted = n - head - tail;
+    for (int i = 0; i < std::min(shown, wanted); ++i)
+        cb->setItemText(head + i, Q(w->items[size_t(head + i)].text));
+    for (int i = shown; i > wanted; --i)
+        cb->removeItem(head + wanted);
+    for (int i = shown; i < wanted; ++i)
+        cb->insertItem(head + i, Q(w->items[size_t(head + i)].text));
+    for (int i = 0; i < n; ++i)
+        SyncItemIcon(cb, i, icons, w->items[size_t(i)].image);
+    if (icons && !icons->empty())
+        cb->setIconSize((*icons)[0].size());
     cb->setCurrentIndex(w->curSel);
     if (cb->isEditable() && cb->lineEdit() && U(cb->lineEdit()->text()) != w->text)
         cb->lineEdit()->setText(Q(w->text));
