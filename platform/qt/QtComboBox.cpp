@@ -85,6 +85,17 @@ void ComboUserSelected(Window* w, int index)
         Notify(w, CBN_SELCHANGE);
 }
 
+// The fields an extended item names by its mask.
+static void SetItemFields(Item& item, const COMBOBOXEXITEMA& it)
+{
+    if ((it.mask & CBEIF_TEXT) && it.pszText)
+        item.text = it.pszText;
+    if (it.mask & CBEIF_IMAGE)
+        item.image = it.iImage;
+    if (it.mask & CBEIF_LPARAM)
+        item.data = it.lParam;
+}
+
 static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     Window* w = Find(h);
@@ -136,12 +147,7 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return -1;
         int idx = it->iItem < 0 || it->iItem > n ? n : int(it->iItem);
         Item item;
-        if ((it->mask & CBEIF_TEXT) && it->pszText)
-            item.text = it->pszText;
-        if (it->mask & CBEIF_IMAGE)
-            item.image = it->iImage;
-        if (it->mask & CBEIF_LPARAM)
-            item.data = it->lParam;
+        SetItemFields(item, *it);
         w->items.insert(w->items.begin() + idx, item);
         if (w->curSel >= idx)
             ++w->curSel;
@@ -158,12 +164,7 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         Item& item = w->items[size_t(idx)];
         if (msg == CBEM_SETITEMA)
         {
-            if ((it->mask & CBEIF_TEXT) && it->pszText)
-                item.text = it->pszText;
-            if (it->mask & CBEIF_IMAGE)
-                item.image = it->iImage;
-            if (it->mask & CBEIF_LPARAM)
-                item.data = it->lParam;
+            SetItemFields(item, *it);
             SyncWidget(w);
         }
         else

@@ -165,6 +165,7 @@ void ScrollNotify(Window* w, int code, int pos);
 int ScrollMaxPos(const Window* w);
 void SyncSlider(Window* w, QWidget* wd);
 int ClampPos(const Window* w, int p);
+int SliderActionCode(int action);
 bool ScrollBarUserScroll(Window* w, int code, int pos);
 bool TrackbarUserScroll(Window* w, int code, int pos);
 

@@ -105,34 +105,8 @@ static LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 // A scroll bar does not move by itself: it reports, and its owner sets the position.
 static void ScrollBarAction(Window* w, int action, int proposed)
 {
-    int code;
-    switch (action)
-    {
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = SB_LINEDOWN;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        code = SB_LINEUP;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = SB_PAGEDOWN;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = SB_PAGEUP;
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        code = SB_TOP;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        code = SB_BOTTOM;
-        break;
-    case QAbstractSlider::SliderMove:
-        code = SB_THUMBTRACK;
-        break;
-    default:
-        return;
-    }
-    UserScroll(w, code, proposed);
+    if (int code = SliderActionCode(action); code >= 0)
+        UserScroll(w, code, proposed);
 }
 
 static QWidget* MakeScrollBar(Window* w, QWidget* parent)

@@ -89,34 +89,8 @@ static LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 
 static void TrackbarAction(Window* w, int action, int proposed)
 {
-    int code;
-    switch (action)
-    {
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = TB_LINEDOWN;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        code = TB_LINEUP;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = TB_PAGEDOWN;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = TB_PAGEUP;
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        code = TB_TOP;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        code = TB_BOTTOM;
-        break;
-    case QAbstractSlider::SliderMove:
-        code = TB_THUMBTRACK;
-        break;
-    default:
-        return;
-    }
-    UserScroll(w, code, proposed);
+    if (int code = SliderActionCode(action); code >= 0)
+        UserScroll(w, code, proposed);
 }
 
 static QWidget* MakeTrackbar(Window* w, QWidget* parent)
