@@ -84,11 +84,8 @@ static void SyncButton(Window* w, QWidget* wd)
         pb->setDefault(t == BS_DEFPUSHBUTTON);
 }
 
-static LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ButtonProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case BM_GETCHECK:
@@ -194,5 +191,6 @@ void ButtonActivated(Window* w)
         Notify(w, BN_CLICKED);
 }
 
-extern const ControlClass kButtonClass = {SXH_CLASS_BUTTON, Kind::Button, &ButtonProc, &MakeButton, &SyncButton};
+extern const ControlClass kButtonClass = {SXH_CLASS_BUTTON, Kind::Button, &ControlProc<&ButtonProc>,
+                                          &MakeButton, &SyncButton};
 } // namespace sxh

@@ -96,11 +96,8 @@ static void SetItemFields(Item& item, const COMBOBOXEXITEMA& it)
         item.data = it.lParam;
 }
 
-static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ComboProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     LRESULT result = 0;
     if (ItemListMessage(w, msg, wp, lp, (w->style & CBS_SORT) != 0, result))
         return result;
@@ -184,7 +181,11 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         if (!ComboEditable(w))
-            Change([&] { w->text = w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string(); });
+            Change(
+                [&] {
+                    w->text =
+                        w->curSel >= 0 && w->curSel < n ? w->items[size_t(w->curSel)].text : std::string();
+                });
         return DefWindowProcA(h, msg, wp, lp);
     case WM_SETTEXT:
         if (!ComboEditable(w))
@@ -231,6 +232,8 @@ static QWidget* MakeCombo(Window* w, QWidget* parent)
     return cb;
 }
 
-extern const ControlClass kComboBoxClass = {SXH_CLASS_COMBOBOX, Kind::ComboBox, &ComboProc, &MakeCombo, &SyncCombo};
-extern const ControlClass kComboBoxExClass = {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx, &ComboProc, &MakeCombo, &SyncCombo};
+extern const ControlClass kComboBoxClass = {SXH_CLASS_COMBOBOX, Kind::ComboBox, &ControlProc<&ComboProc>,
+                                            &MakeCombo, &SyncCombo};
+extern const ControlClass kComboBoxExClass = {SXH_CLASS_COMBOBOXEX, Kind::ComboBoxEx,
+                                              &ControlProc<&ComboProc>, &MakeCombo, &SyncCombo};
 } // namespace sxh

@@ -81,14 +81,19 @@ protected:
         base(e);
         e->accept();
     }
-    static UINT ByButton(QMouseEvent* e, UINT right, UINT left) { return e->button() == Qt::RightButton ? right : left; }
+    static UINT ByButton(QMouseEvent* e, UINT right, UINT left)
+    {
+        return e->button() == Qt::RightButton ? right : left;
+    }
     void mousePressEvent(QMouseEvent* e) override
     {
-        Mouse(e, ByButton(e, WM_RBUTTONDOWN, WM_LBUTTONDOWN), [this](QMouseEvent* x) { Base::mousePressEvent(x); });
+        Mouse(e, ByButton(e, WM_RBUTTONDOWN, WM_LBUTTONDOWN),
+              [this](QMouseEvent* x) { Base::mousePressEvent(x); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        Mouse(e, ByButton(e, WM_RBUTTONUP, WM_LBUTTONUP), [this](QMouseEvent* x) { Base::mouseReleaseEvent(x); });
+        Mouse(e, ByButton(e, WM_RBUTTONUP, WM_LBUTTONUP),
+              [this](QMouseEvent* x) { Base::mouseReleaseEvent(x); });
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
@@ -137,6 +142,14 @@ protected:
     HWND m_h;
 };
 
+// A control's procedure over its record; a message for a window that is gone does nothing.
+template <LRESULT (*Handle)(HWND, Window*, UINT, WPARAM, LPARAM)>
+LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = Find(h);
+    return w ? Handle(h, w, msg, wp, lp) : 0;
+}
+
 // A window class: its name, its procedure, how its widget is made and shown.
 struct ControlClass
 {
@@ -147,8 +160,8 @@ struct ControlClass
     void (*sync)(Window*, QWidget*); // NULL: the widget shows nothing of the record
 };
 
-extern const ControlClass kButtonClass, kEditClass, kStaticClass, kComboBoxClass, kComboBoxExClass, kListBoxClass,
-    kScrollBarClass, kTrackbarClass, kProgressClass, kUpDownClass, kListViewClass;
+extern const ControlClass kButtonClass, kEditClass, kStaticClass, kComboBoxClass, kComboBoxExClass,
+    kListBoxClass, kScrollBarClass, kTrackbarClass, kProgressClass, kUpDownClass, kListViewClass;
 
 // Edits
 std::string NoCr(const std::string& s);

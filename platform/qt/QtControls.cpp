@@ -122,8 +122,8 @@ void SyncDialog(Window* w, QWidget* wd)
 const ControlClass kDialogClass = {SXH_CLASS_DIALOG, Kind::Dialog, &DefDlgProcImpl, &MakeDialog, &SyncDialog};
 
 const ControlClass* const kControlClasses[] = {
-    &kDialogClass,   &kButtonClass,    &kEditClass,    &kStaticClass,   &kComboBoxClass, &kComboBoxExClass,
-    &kListBoxClass,  &kScrollBarClass, &kProgressClass, &kTrackbarClass, &kUpDownClass,   &kListViewClass,
+    &kDialogClass,  &kButtonClass,    &kEditClass,     &kStaticClass,   &kComboBoxClass, &kComboBoxExClass,
+    &kListBoxClass, &kScrollBarClass, &kProgressClass, &kTrackbarClass, &kUpDownClass,   &kListViewClass,
 };
 
 const ControlClass* ClassOf(Kind k)

@@ -86,11 +86,8 @@ static void SyncEdit(Window* w, QWidget* wd)
     }
 }
 
-static LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT EditProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case WM_SETTEXT:
@@ -232,5 +229,6 @@ static QWidget* MakeEdit(Window* w, QWidget* parent)
     return le;
 }
 
-extern const ControlClass kEditClass = {SXH_CLASS_EDIT, Kind::Edit, &EditProc, &MakeEdit, &SyncEdit};
+extern const ControlClass kEditClass = {SXH_CLASS_EDIT, Kind::Edit, &ControlProc<&EditProc>, &MakeEdit,
+                                        &SyncEdit};
 } // namespace sxh

@@ -51,16 +51,15 @@ static void ListBoxUserSelected(Window* w, int index)
         Notify(w, LBN_SELCHANGE);
 }
 
-static LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ListBoxProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     static const std::pair<UINT, UINT> kAsCombo[] = {
-        {LB_ADDSTRING, CB_ADDSTRING},     {LB_INSERTSTRING, CB_INSERTSTRING}, {LB_DELETESTRING, CB_DELETESTRING},
-        {LB_RESETCONTENT, CB_RESETCONTENT}, {LB_GETCOUNT, CB_GETCOUNT},       {LB_GETCURSEL, CB_GETCURSEL},
-        {LB_GETTEXT, CB_GETLBTEXT},       {LB_GETTEXTLEN, CB_GETLBTEXTLEN},   {LB_GETITEMDATA, CB_GETITEMDATA},
-        {LB_SETITEMDATA, CB_SETITEMDATA}, {LB_FINDSTRING, CB_FINDSTRING},     {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT},
+        {LB_ADDSTRING, CB_ADDSTRING},       {LB_INSERTSTRING, CB_INSERTSTRING},
+        {LB_DELETESTRING, CB_DELETESTRING}, {LB_RESETCONTENT, CB_RESETCONTENT},
+        {LB_GETCOUNT, CB_GETCOUNT},         {LB_GETCURSEL, CB_GETCURSEL},
+        {LB_GETTEXT, CB_GETLBTEXT},         {LB_GETTEXTLEN, CB_GETLBTEXTLEN},
+        {LB_GETITEMDATA, CB_GETITEMDATA},   {LB_SETITEMDATA, CB_SETITEMDATA},
+        {LB_FINDSTRING, CB_FINDSTRING},     {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT},
     };
     for (const auto& [lb, cb] : kAsCombo)
     {
@@ -108,5 +107,6 @@ static QWidget* MakeListBox(Window* w, QWidget* parent)
     return lw;
 }
 
-extern const ControlClass kListBoxClass = {SXH_CLASS_LISTBOX, Kind::ListBox, &ListBoxProc, &MakeListBox, &SyncListBox};
+extern const ControlClass kListBoxClass = {SXH_CLASS_LISTBOX, Kind::ListBox, &ControlProc<&ListBoxProc>,
+                                           &MakeListBox, &SyncListBox};
 } // namespace sxh

@@ -104,11 +104,8 @@ static void CopyOut(const std::string& s, LPSTR buf, int n)
     buf[k] = 0;
 }
 
-static LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ListViewProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     int n = int(w->rows.size());
     switch (msg)
     {
@@ -356,5 +353,6 @@ static QWidget* MakeListView(Window* w, QWidget* parent)
     return t;
 }
 
-extern const ControlClass kListViewClass = {SXH_CLASS_LISTVIEW, Kind::ListView, &ListViewProc, &MakeListView, &SyncListView};
+extern const ControlClass kListViewClass = {SXH_CLASS_LISTVIEW, Kind::ListView, &ControlProc<&ListViewProc>,
+                                            &MakeListView, &SyncListView};
 } // namespace sxh

@@ -29,11 +29,8 @@
 
 namespace sxh
 {
-static LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ProgressProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     auto clampPos = [&]
     { w->pos = std::clamp(w->pos, std::min(w->minVal, w->maxVal), std::max(w->minVal, w->maxVal)); };
     switch (msg)
@@ -117,5 +114,6 @@ static QWidget* MakeProgress(Window* w, QWidget* parent)
     return p;
 }
 
-extern const ControlClass kProgressClass = {SXH_CLASS_PROGRESS, Kind::Progress, &ProgressProc, &MakeProgress, &SyncProgress};
+extern const ControlClass kProgressClass = {SXH_CLASS_PROGRESS, Kind::Progress, &ControlProc<&ProgressProc>,
+                                            &MakeProgress, &SyncProgress};
 } // namespace sxh

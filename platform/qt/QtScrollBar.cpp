@@ -29,11 +29,8 @@
 
 namespace sxh
 {
-static LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT ScrollBarProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case SBM_SETPOS:
@@ -161,5 +158,6 @@ bool ScrollBarUserScroll(Window* w, int code, int pos)
     return true;
 }
 
-extern const ControlClass kScrollBarClass = {SXH_CLASS_SCROLLBAR, Kind::ScrollBar, &ScrollBarProc, &MakeScrollBar, &SyncSlider};
+extern const ControlClass kScrollBarClass = {SXH_CLASS_SCROLLBAR, Kind::ScrollBar,
+                                             &ControlProc<&ScrollBarProc>, &MakeScrollBar, &SyncSlider};
 } // namespace sxh

@@ -96,11 +96,8 @@ static void SyncStatic(Window* w, QWidget* wd)
     l->setWordWrap(t != SS_LEFTNOWORDWRAP && t != SS_SIMPLE);
 }
 
-static LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT StaticProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case STM_SETIMAGE:
@@ -215,5 +212,6 @@ static QWidget* MakeStatic(Window* w, QWidget* parent)
     return l;
 }
 
-extern const ControlClass kStaticClass = {SXH_CLASS_STATIC, Kind::Static, &StaticProc, &MakeStatic, &SyncStatic};
+extern const ControlClass kStaticClass = {SXH_CLASS_STATIC, Kind::Static, &ControlProc<&StaticProc>,
+                                          &MakeStatic, &SyncStatic};
 } // namespace sxh

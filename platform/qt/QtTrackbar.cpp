@@ -29,11 +29,8 @@
 
 namespace sxh
 {
-static LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT TrackbarProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case TBM_GETPOS:
@@ -162,5 +159,6 @@ bool TrackbarUserScroll(Window* w, int code, int pos)
     return true;
 }
 
-extern const ControlClass kTrackbarClass = {SXH_CLASS_TRACKBAR, Kind::Trackbar, &TrackbarProc, &MakeTrackbar, &SyncSlider};
+extern const ControlClass kTrackbarClass = {SXH_CLASS_TRACKBAR, Kind::Trackbar, &ControlProc<&TrackbarProc>,
+                                            &MakeTrackbar, &SyncSlider};
 } // namespace sxh

@@ -87,11 +87,8 @@ static void UpDownSetPos(Window* w, int v)
         SetWindowTextA(w->buddy, FormatBuddy(w, w->pos).c_str());
 }
 
-static LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+static LRESULT UpDownProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    Window* w = Find(h);
-    if (!w)
-        return 0;
     switch (msg)
     {
     case UDM_SETRANGE:
@@ -261,5 +258,6 @@ void UpDownClickArrows(Window* w, int steps)
         (steps > 0 ? ud->up : ud->down)->click();
 }
 
-extern const ControlClass kUpDownClass = {SXH_CLASS_UPDOWN, Kind::UpDown, &UpDownProc, &MakeUpDown, nullptr};
+extern const ControlClass kUpDownClass = {SXH_CLASS_UPDOWN, Kind::UpDown, &ControlProc<&UpDownProc>,
+                                          &MakeUpDown, nullptr};
 } // namespace sxh
