@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QAbstractSlider>
 #include <QMouseEvent>
 
 #include <string>
@@ -178,7 +179,8 @@ void ScrollNotify(Window* w, int code, int pos);
 int ScrollMaxPos(const Window* w);
 void SyncSlider(Window* w, QWidget* wd);
 int ClampPos(const Window* w, int p);
-int SliderActionCode(int action);
+void SliderAction(Window* w, int action, int proposed); // the user's step, drag or jump
+void ReportThumbRelease(HWND h, QAbstractSlider* s);
 bool ScrollBarUserScroll(Window* w, int code, int pos);
 bool TrackbarUserScroll(Window* w, int code, int pos);
 

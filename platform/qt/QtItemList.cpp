@@ -62,6 +62,15 @@ bool ItemListMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp, BOOL sorted, LRE
 {
     int n = int(w->items.size());
     auto valid = [&](WPARAM i) { return int(i) >= 0 && int(i) < n; };
+    // A new item moves the selection with the items after it.
+    auto inserted = [&](int idx)
+    {
+        if (w->curSel >= idx)
+            ++w->curSel;
+        SyncWidget(w);
+        result = idx;
+        return true;
+    };
     switch (msg)
     {
     case CB_ADDSTRING:
@@ -75,21 +84,13 @@ bool ItemListMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp, BOOL sorted, LRE
             w->items.push_back(Item{s, 0, -1});
             idx = n;
         }
-        if (w->curSel >= idx)
-            ++w->curSel;
-        SyncWidget(w);
-        result = idx;
-        return true;
+        return inserted(idx);
     }
     case CB_INSERTSTRING:
     {
         int idx = int(wp) < 0 || int(wp) > n ? n : int(wp);
         w->items.insert(w->items.begin() + idx, Item{lp ? reinterpret_cast<LPCSTR>(lp) : "", 0, -1});
-        if (w->curSel >= idx)
-            ++w->curSel;
-        SyncWidget(w);
-        result = idx;
-        return true;
+        return inserted(idx);
     }
     case CB_DELETESTRING:
         if (!valid(wp))

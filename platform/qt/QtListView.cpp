@@ -104,6 +104,16 @@ static void CopyOut(const std::string& s, LPSTR buf, int n)
     buf[k] = 0;
 }
 
+// After a column change every row is laid out again.
+static void RebuildTree(Window* w)
+{
+    if (QTreeWidget* t = ListViewTree(w))
+    {
+        QSignalBlocker blk(t);
+        LvRebuild(w, t);
+    }
+}
+
 static LRESULT ListViewProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
 {
     int n = int(w->rows.size());
@@ -126,11 +136,7 @@ static LRESULT ListViewProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
         for (Row& r : w->rows)
             if (int(r.cells.size()) > idx)
                 r.cells.insert(r.cells.begin() + idx, std::string());
-        if (QTreeWidget* t = ListViewTree(w))
-        {
-            QSignalBlocker blk(t);
-            LvRebuild(w, t);
-        }
+        RebuildTree(w);
         return idx;
     }
     case LVM_DELETECOLUMN:
@@ -140,11 +146,7 @@ static LRESULT ListViewProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
         for (Row& r : w->rows)
             if (int(r.cells.size()) > int(wp))
                 r.cells.erase(r.cells.begin() + int(wp));
-        if (QTreeWidget* t = ListViewTree(w))
-        {
-            QSignalBlocker blk(t);
-            LvRebuild(w, t);
-        }
+        RebuildTree(w);
         return TRUE;
     case LVM_SETCOLUMNWIDTH:
         if (int(wp) < 0 || int(wp) >= int(w->columns.size()))

@@ -99,13 +99,6 @@ static LRESULT ScrollBarProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-// A scroll bar does not move by itself: it reports, and its owner sets the position.
-static void ScrollBarAction(Window* w, int action, int proposed)
-{
-    if (int code = SliderActionCode(action); code >= 0)
-        UserScroll(w, code, proposed);
-}
-
 static QWidget* MakeScrollBar(Window* w, QWidget* parent)
 {
     HWND h = w->h;
@@ -116,20 +109,14 @@ static QWidget* MakeScrollBar(Window* w, QWidget* parent)
                          if (Window* w = Find(h))
                          {
                              Busy bz(h);
-                             ScrollBarAction(w, action, sb->sliderPosition());
+                             SliderAction(w, action, sb->sliderPosition());
+                             // A scroll bar does not move by itself: it reports, and its owner sets the
+                             // position.
                              if ((w = Find(h)) != nullptr)
                                  sb->setSliderPosition(w->scrollDragging ? w->trackPos : w->pos);
                          }
                      });
-    QObject::connect(sb, &QAbstractSlider::sliderReleased, sb,
-                     [h, sb]
-                     {
-                         if (Window* w = Find(h))
-                         {
-                             Busy bz(h);
-                             UserScroll(w, SB_THUMBPOSITION, sb->sliderPosition());
-                         }
-                     });
+    ReportThumbRelease(h, sb);
     return sb;
 }
 

@@ -70,10 +70,10 @@ int ClampPos(const Window* w, int p)
 
 static_assert(TB_LINEUP == SB_LINEUP && TB_LINEDOWN == SB_LINEDOWN && TB_PAGEUP == SB_PAGEUP &&
               TB_PAGEDOWN == SB_PAGEDOWN && TB_TOP == SB_TOP && TB_BOTTOM == SB_BOTTOM &&
-              TB_THUMBTRACK == SB_THUMBTRACK);
+              TB_THUMBTRACK == SB_THUMBTRACK && TB_THUMBPOSITION == SB_THUMBPOSITION);
 
 // A widget's slider action as the scroll code, the same for scroll bars and trackbars; -1 for none.
-int SliderActionCode(int action)
+static int SliderActionCode(int action)
 {
     switch (action)
     {
@@ -94,5 +94,23 @@ int SliderActionCode(int action)
     default:
         return -1;
     }
+}
+void SliderAction(Window* w, int action, int proposed)
+{
+    if (int code = SliderActionCode(action); code >= 0)
+        UserScroll(w, code, proposed);
+}
+
+void ReportThumbRelease(HWND h, QAbstractSlider* s)
+{
+    QObject::connect(s, &QAbstractSlider::sliderReleased, s,
+                     [h, s]
+                     {
+                         if (Window* w = Find(h))
+                         {
+                             Busy bz(h);
+                             UserScroll(w, SB_THUMBPOSITION, s->sliderPosition());
+                         }
+                     });
 }
 } // namespace sxh

@@ -84,12 +84,6 @@ static LRESULT TrackbarProc(HWND h, Window* w, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
-static void TrackbarAction(Window* w, int action, int proposed)
-{
-    if (int code = SliderActionCode(action); code >= 0)
-        UserScroll(w, code, proposed);
-}
-
 static QWidget* MakeTrackbar(Window* w, QWidget* parent)
 {
     HWND h = w->h;
@@ -102,18 +96,10 @@ static QWidget* MakeTrackbar(Window* w, QWidget* parent)
                          if (Window* w = Find(h))
                          {
                              Busy bz(h);
-                             TrackbarAction(w, action, s->sliderPosition());
+                             SliderAction(w, action, s->sliderPosition());
                          }
                      });
-    QObject::connect(s, &QAbstractSlider::sliderReleased, s,
-                     [h, s]
-                     {
-                         if (Window* w = Find(h))
-                         {
-                             Busy bz(h);
-                             UserScroll(w, TB_THUMBPOSITION, s->sliderPosition());
-                         }
-                     });
+    ReportThumbRelease(h, s);
     return s;
 }
 
