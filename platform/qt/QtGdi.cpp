@@ -490,12 +490,6 @@ QFont FontOf(HFONT f)
     return o->font;
 }
 
-HFONT DefaultGuiFont()
-{
-    InitStock();
-    return HFONT(g_stock[DEFAULT_GUI_FONT]);
-}
-
 const QImage* BitmapImage(HGDIOBJ bmp)
 {
     Bitmap* b = As<Bitmap>(bmp, OBJ_BITMAP);

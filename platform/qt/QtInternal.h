@@ -243,7 +243,6 @@ QString ShownText(Window* w);
 
 // ---- GDI (QtGdi.cpp) ----
 QFont FontOf(HFONT f); // the default GUI font for NULL
-HFONT DefaultGuiFont();
 const QImage* BitmapImage(HGDIOBJ bmp);
 QImage IconImage(HICON icon);
 HBITMAP BitmapFromImage(const QImage& img);
