@@ -1,4 +1,4 @@
-// Private profile (INI) files: our own reader and writer with the Win32 rules.
+// Private profile (INI) files: our own reader with the Win32 rules (nothing writes them).
 //
 // Sections and keys are case-insensitive and the first match wins (only the first section of a name is
 // consulted); ';' starts a comment line; keys and values are trimmed and one pair of enclosing quotes
@@ -14,5 +14,3 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
                                DWORD nSize, LPCSTR lpFileName);
 // Leading digits of the value: an optional sign, "0x" for hex. Missing or empty value: the default.
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
-// Key NULL deletes the section, value NULL the key. The file is rewritten through a temporary file.
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);

@@ -31,7 +31,26 @@ void FactoryTest::OpenScanner()
 
 void FactoryTest::SetIni(const char* section, const char* key, const char* value)
 {
-    ASSERT_TRUE(WritePrivateProfileStringA(section, key, value, m_ini.c_str()));
+    auto s = m_iniSections.begin();
+    while (s != m_iniSections.end() && s->first != section)
+        ++s;
+    if (s == m_iniSections.end())
+        s = m_iniSections.insert(s, {section, {}});
+    auto k = s->second.begin();
+    while (k != s->second.end() && k->first != key)
+        ++k;
+    if (k == s->second.end())
+        s->second.push_back({key, value});
+    else
+        k->second = value;
+    std::ofstream ini(m_ini, std::ios::trunc | std::ios::binary);
+    for (const auto& [name, keys] : m_iniSections)
+    {
+        ini << '[' << name << "]\r\n";
+        for (const auto& [k2, v] : keys)
+            ini << k2 << '=' << v << "\r\n";
+    }
+    ASSERT_TRUE(ini.good());
 }
 
 std::string FactoryTest::WriteCommandFile(const std::string& name, const std::string& text)

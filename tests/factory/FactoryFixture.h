@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppFixture.h"
@@ -22,6 +23,8 @@ protected:
 
 private:
     std::string m_ini;
+    // The program INI's sections in order, each with its keys and values; SetIni writes it whole.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> m_iniSections;
     std::vector<std::string> m_files;
 };
 

@@ -1,5 +1,4 @@
-// The INI reader on arbitrary file contents: section and key lists, strings, numbers, and a write
-// back through the temporary-file rewrite.
+// The INI reader on arbitrary file contents: section and key lists, strings and numbers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GetPrivateProfileStringA("scanner", " key ", "", small, sizeof small, path.c_str());
     GetPrivateProfileStringA(nullptr, nullptr, "", small, sizeof small, path.c_str());
     (void)GetPrivateProfileIntA("Model", "Value", 7, path.c_str());
-    WritePrivateProfileStringA("Scanner", "Key", "value", path.c_str());
-    GetPrivateProfileStringA("Scanner", "Key", "", buf, sizeof buf, path.c_str());
     std::remove(path.c_str());
     return 0;
 }

@@ -130,35 +130,6 @@ TEST_F(ProfileTest, NullKeyListsKeysAndNullSectionListsSections)
     EXPECT_EQ(std::string("General\0\0", 9), std::string(exact, 9));
 }
 
-TEST_F(ProfileTest, WriteThenRead)
-{
-    const char* path = m_path.c_str();
-    ASSERT_TRUE(WritePrivateProfileStringA("GENERAL", "name", "replaced", path));
-    ASSERT_TRUE(WritePrivateProfileStringA("General", "Added", "new", path));
-    ASSERT_TRUE(WritePrivateProfileStringA("Fresh", "Key", "line\r\nInjected=1", path));
-    ASSERT_TRUE(WritePrivateProfileStringA("General", "Junk", NULL, path));
-    ASSERT_TRUE(WritePrivateProfileStringA("Other", NULL, NULL, path));
-
-    EXPECT_EQ("replaced", Get("General", "Name", "", 64));
-    EXPECT_EQ("new", Get("General", "Added", "", 64));
-    EXPECT_EQ("line", Get("Fresh", "Key", "", 64));
-    EXPECT_EQ("d", Get("Fresh", "Injected", "d", 64));
-    EXPECT_EQ("d", Get("General", "Junk", "d", 64));
-    EXPECT_EQ("d", Get("Other", "Key", "d", 64));
-
-    const std::string text = ScratchFolder::Read(m_path);
-    EXPECT_EQ(0u, text.find("; leading comment\r\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("Added=new\r\n")) << text;
-    EXPECT_EQ(std::string::npos, text.find("[Other]")) << text;
-
-    // A new file in an existing folder; deleting from a missing file creates nothing.
-    const std::string fresh = m_folder / "new.ini";
-    ASSERT_TRUE(WritePrivateProfileStringA("S", "K", "V", fresh.c_str()));
-    EXPECT_EQ("V", Get("s", "k", "", 64, nullptr, fresh));
-    EXPECT_TRUE(WritePrivateProfileStringA("S", "K", NULL, (m_folder / "none.ini").c_str()));
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "none.ini"));
-}
-
 TEST_F(ProfileTest, HugeBinaryFileNeitherCrashesNorHangs)
 {
     std::string junk(8 * 1024 * 1024, '\0');

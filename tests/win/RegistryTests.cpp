@@ -275,7 +275,9 @@ TEST_F(RegistryTest, AFileThatCannotBeOpenedNowFailsTheCallAndLosesNothing)
             HKEY opened = NULL;
             const LSTATUS open = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &opened);
             if (spare == 0)
+            {
                 EXPECT_EQ(ERROR_CANTREAD, open);
+            }
             DWORD two = 2;
             EXPECT_NE(ERROR_SUCCESS, RegSetValueExA(HKEY_CURRENT_USER, "Other", 0, REG_DWORD,
                                                     reinterpret_cast<const BYTE*>(&two), 4))
