@@ -84,7 +84,8 @@ BYTE* CMemoryBlock::Allocate(size_t nSize, size_t* pnCapacity, int* pnKind)
     const bool bVirtual = n > kVirtualAbove;
     if (bVirtual)
         n = (n + kVirtualGranule - 1) & ~(kVirtualGranule - 1);
-    const int tries = GetAllocationTries();
+    // The try count costs a look at the machine's memory: only a failed first try needs it.
+    int tries = 1;
     for (int i = 0; i < tries; ++i)
     {
         if (i)
@@ -101,6 +102,8 @@ BYTE* CMemoryBlock::Allocate(size_t nSize, size_t* pnCapacity, int* pnKind)
                 *pnKind = bVirtual ? KIND_VIRTUAL : KIND_HEAP;
             return static_cast<BYTE*>(p) + kOwnerWord;
         }
+        if (i == 0)
+            tries = GetAllocationTries();
     }
     return nullptr;
 }

@@ -93,6 +93,21 @@ std::map<void*, size_t>& Mappings()
     return *mappings;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Committed memory is written soon after (image and transfer buffers), and a page touched for the first
+// time costs a fault of its own. Large blocks may use huge pages; the whole block is made resident in one
+// call. Both are hints: where the kernel refuses, pages come in on first touch as before.
+void PrepareCommitted(void* address, size_t size)
+{
+    const size_t kHugePage = size_t(2) << 20;
+    if (size >= kHugePage)
+        madvise(address, size, MADV_HUGEPAGE);
+    madvise(address, size, MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 void SxhSetPhysicalMemoryForTest(ULONGLONG bytes)
@@ -162,6 +177,8 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
+    if (protection & PROT_WRITE)
+        PrepareCommitted(address, dwSize);
     std::lock_guard<std::mutex> guard(MappingLock());
     Mappings()[address] = dwSize;
     return address;

@@ -5,10 +5,13 @@
 #include "WinThread.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -209,6 +212,42 @@ TEST(SystemFactsTest, MemoryStatusAndVirtualAlloc)
     EXPECT_FALSE(VirtualFree(block, 0, MEM_RELEASE));
     EXPECT_EQ(nullptr, VirtualAlloc(NULL, SIZE_T(1) << 62, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     EXPECT_EQ((DWORD)ERROR_NOT_ENOUGH_MEMORY, GetLastError());
+}
+
+// Pages of [p, p + n) that are in memory now.
+size_t ResidentPages(void* p, size_t n)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((n + page - 1) / page);
+    if (mincore(p, n, in.data()) != 0)
+        return 0;
+    size_t count = 0;
+    for (unsigned char c : in)
+        count += c & 1;
+    return count;
+}
+
+// Committed memory arrives whole, zero and already in memory, so that the first write into an image buffer
+// pays no fault per page; a reservation alone takes no memory.
+TEST(SystemFactsTest, CommittedMemoryIsResidentAndZeroAReservationIsNot)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (size_t size : {size_t(1) << 20, (size_t(5) << 20) + 3 * page})
+    {
+        auto* block = static_cast<BYTE*>(VirtualAlloc(NULL, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(size / page, ResidentPages(block, size)) << size;
+        size_t nonZero = 0;
+        for (size_t i = 0; i < size; ++i)
+            nonZero += block[i] != 0;
+        EXPECT_EQ(0u, nonZero) << size;
+        EXPECT_TRUE(VirtualFree(block, 0, MEM_RELEASE));
+
+        void* reserved = VirtualAlloc(NULL, size, MEM_RESERVE, PAGE_NOACCESS);
+        ASSERT_NE(nullptr, reserved);
+        EXPECT_EQ(0u, ResidentPages(reserved, size)) << size;
+        EXPECT_TRUE(VirtualFree(reserved, 0, MEM_RELEASE));
+    }
 }
 
 TEST(SystemFactsTest, ProgramFilesFolders)
