@@ -125,53 +125,50 @@ void CScanner::WriteNetworkMemory(const CByteArray& data, BOOL upper)
 
 // ---- versions and part numbers
 
-BOOL CScanner::ReadDeviceVersion(int index, CString& name, CString& version)
+namespace
 {
-    BYTE data[24];
-    std::memset(data, 0, sizeof(data));
+// One entry of a version list: name then version text. FALSE at the end of the list (all zero) or
+// on a command error, which is deleted.
+template <size_t N>
+BOOL ReadVersionEntry(CScanner& scanner, CCDB& cdb, BYTE (&data)[N], int nameLength, CString& name,
+                      CString& version)
+{
+    std::memset(data, 0, N);
     try
     {
-        CCDB cdb(kVendor, sizeof(kVendor));
-        cdb.SetByte(2, 0xCF);
-        cdb.SetWord(4, WORD(index));
-        cdb.SetTriByte(6, sizeof(data));
-        Read(cdb, data, sizeof(data));
+        cdb.SetTriByte(6, N);
+        scanner.Read(cdb, data, int(N));
     }
     catch (CCmdError* e)
     {
         delete e;
         return FALSE;
     }
-    if (AllZero(data, sizeof(data)))
+    if (AllZero(data, int(N)))
         return FALSE;
-    name = FieldText(data, 16);
-    version = FieldText(data + 16, 8);
+    name = FieldText(data, nameLength);
+    version = FieldText(data + nameLength, int(N) - nameLength);
     return TRUE;
+}
+} // namespace
+
+BOOL CScanner::ReadDeviceVersion(int index, CString& name, CString& version)
+{
+    BYTE data[24];
+    CCDB cdb(kVendor, sizeof(kVendor));
+    cdb.SetByte(2, 0xCF);
+    cdb.SetWord(4, WORD(index));
+    return ReadVersionEntry(*this, cdb, data, 16, name, version);
 }
 
 BOOL CScanner::ReadModuleVersion(int index, CString& name, CString& version)
 {
     BYTE data[64];
-    std::memset(data, 0, sizeof(data));
-    try
-    {
-        CCDB cdb(kVendor, sizeof(kVendor));
-        cdb.SetByte(2, 0xA0);
-        cdb.SetByte(4, BYTE(index));
-        cdb.SetByte(5, 5);
-        cdb.SetTriByte(6, sizeof(data));
-        Read(cdb, data, sizeof(data));
-    }
-    catch (CCmdError* e)
-    {
-        delete e;
-        return FALSE;
-    }
-    if (AllZero(data, sizeof(data)))
-        return FALSE;
-    name = FieldText(data, 32);
-    version = FieldText(data + 32, 32);
-    return TRUE;
+    CCDB cdb(kVendor, sizeof(kVendor));
+    cdb.SetByte(2, 0xA0);
+    cdb.SetByte(4, BYTE(index));
+    cdb.SetByte(5, 5);
+    return ReadVersionEntry(*this, cdb, data, 32, name, version);
 }
 
 CString CScanner::GetBoardPartNumber(LPCSTR board)
