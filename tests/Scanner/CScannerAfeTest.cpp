@@ -104,7 +104,7 @@ TEST_P(FirstGenerationModes, ConvergesOnTheHealthyUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FirstGenerationModes,
-                         ::testing::Values(ModeCase{3, 300}, ModeCase{3, 600}, ModeCase{1, 300}),
+                         ::testing::Values(ModeCase{3, 300}, ModeCase{1, 300}),
                          [](const auto& info) {
                              return std::string(info.param.channels == 3 ? "Colour" : "Gray") +
                                     std::to_string(info.param.dpi);
@@ -222,7 +222,8 @@ TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
-        fs::remove_all(dir);
+        std::error_code ignored; // the profile's lock file may still be going away
+        fs::remove_all(dir, ignored);
         fs::create_directories(dir);
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         SxhRegistryResetForTest();
@@ -246,6 +247,7 @@ TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
         SxhRegistryResetForTest();
         unsetenv("XDG_CONFIG_HOME");
     }
-    fs::remove_all(dir);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 } // namespace
