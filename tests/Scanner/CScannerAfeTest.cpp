@@ -250,4 +250,28 @@ TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
+TEST_F(ScannerTest, GainSearchTargetOfEachModel)
+{
+    struct Case
+    {
+        const char* product;
+        int subType;
+        BYTE scanFormat;
+        int target;
+    };
+    const Case cases[] = {
+        {"SX-H480", 0, 16, 2702}, {"SX-H480", 0, 32, 4000}, {"SX-H365", 0, 16, 3071}, {"SX-780", 2, 16, 3071},
+        {"SX-H390", 2, 16, 2702}, {"SX-H380", 0, 16, 3071}, {"SX-7840M", 2, 16, 3685},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.product) + " sub-type " + std::to_string(c.subType));
+        scanner->CloseDevice();
+        device->Identity().product = c.product;
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+        scanner->m_nSensorSubType = c.subType;
+        scanner->byScanFormat = c.scanFormat;
+        EXPECT_EQ(c.target, scanner->GetTargetLevel());
+    }
+}
 } // namespace
