@@ -18,8 +18,10 @@
 #include "CString.h"
 
 class CAddressData;
+class CAdjustDataWriter;
 class CCmdError;
 class CMessageAny;
+class CScannerCfgList;
 class CServiceData;
 class CServiceUserData;
 class CWinThread;
@@ -433,6 +435,21 @@ private:
 public:
     // The second holds the length of the last translated error text.
     int m_nScratch[3] = {0, 0, 0};
+
+public:
+    // Scan settings transfer, data level check and image scans, adjustment data file.
+    void BeginReading();
+    // The scanner offers no configurable items: the list stays as it is.
+    void FillConfigList(CScannerCfgList& list);
+    void WriteAdjustRecord(CAdjustDataWriter& writer, int channels, int bits, int dpi);
+    // Puts the file into flash from ADJUST_DATA_ADDRESS and reads it back to compare. A file that
+    // cannot be read or is longer than ADJUST_DATA_MAX_SIZE is refused before anything is sent.
+    void WriteAdjustDataToScanner(CString path);
+    enum : DWORD
+    {
+        ADJUST_DATA_ADDRESS = 0x10080000,
+        ADJUST_DATA_MAX_SIZE = 0x80000
+    };
 
 protected:
     CScanner();
