@@ -23,6 +23,7 @@ class CAdjustDataWriter;
 class CCmdError;
 class CImage;
 class CMessageAny;
+class CMessageImage;
 class CScannerCfgList;
 class CServiceData;
 class CServiceUserData;
@@ -516,6 +517,18 @@ public:
         ADJUST_DATA_ADDRESS = 0x10080000,
         ADJUST_DATA_MAX_SIZE = 0x80000
     };
+    // Data level check and image scans.
+    void BitAdjustment();
+    void DataLevelCheck();
+    // 1 when every cell of the range lies within min..max; a negative length runs to the end.
+    int CheckRange(UINT max, int length, int start, CSumBuf& sums, UINT min);
+    void SaveRawAndShadingImage(LPCSTR tiffPath);
+    void SaveRawImage(const WORD* data, int bytesPerLine, int lines, int samplesPerLine);
+    // One page of the image list, or NULL when the scan ended without one.
+    CMessageImage* BuildImageMessage(CSetting& settings);
+    void ScanImage(CImage& out);
+    void ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines, WORD xRes,
+                            WORD yRes, BOOL toEnd, BOOL split);
 
 protected:
     CScanner();

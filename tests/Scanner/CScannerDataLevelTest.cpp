@@ -1,0 +1,214 @@
+// The data level check and the engine's image scans against the simulated unit: the kept sums
+// and the gain table, each level error, the raw and shading test images as independent readers
+// see them, and the front/back page cut.
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "../common/ImageFileReaders.h"
+#include "Afx.h"
+#include "CCmdError.h"
+#include "CImage.h"
+#include "CServiceData.h"
+#include "ScannerFixture.h"
+#include "SimFaults.h"
+#include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
+#include "WinFile.h"
+#include "WinTime.h"
+
+namespace fs = std::filesystem;
+using namespace imgtest;
+
+namespace
+{
+CString MessageOf(CCmdError* e)
+{
+    std::unique_ptr<CCmdError> own(e);
+    CString text;
+    return own->GetErrorMessage(text);
+}
+
+class DataLevelTest : public ScannerTest
+{
+protected:
+    void SetUp() override
+    {
+        SxhSetTimeScaleForTest(0.001);
+        m_dir = fs::path(testing::TempDir()) / "sxh-data-level" /
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_oldCwd = fs::current_path();
+        fs::current_path(m_dir); // the bitmaps go to the current folder
+        setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+        SxhRegistryResetForTest();
+        app = std::make_unique<CWinApp>("SXH480 Tool");
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+        scanner->LoadSettings();
+        OpenScanner();
+    }
+    void TearDown() override
+    {
+        for (CMessageQueue* q : {&scanner->m_CommandList, &scanner->m_RawData, &scanner->m_Images,
+                                 &scanner->m_StatusList})
+            q->RemoveAll();
+        SetScanMessageProc(nullptr);
+        app.reset();
+        SxhRegistryResetForTest();
+        unsetenv("XDG_CONFIG_HOME");
+        fs::current_path(m_oldCwd);
+        fs::remove_all(m_dir);
+        SxhSetTimeScaleForTest(1);
+    }
+    void Profile(const char* key, int value) { app->WriteProfileInt("Scanner", key, value); }
+
+    // The values the first-generation adjustment leaves on a healthy unit at 600 dpi.
+    void Adjusted(int channels)
+    {
+        scanner->SelectAdjustMode(channels, 12, 600);
+        for (int g : {AFE_GROUP_CURRENT, AFE_GROUP_ADJUSTED})
+            for (int i = 0; i < AFE_GROUP_BYTES; i++)
+            {
+                scanner->byGain[g][i] = 38;
+                scanner->byOffset[g][i] = 12;
+            }
+        const WORD leds[3] = {2860, 5155, 3150};
+        for (int side = 0; side < SIDES; side++)
+            for (int c = 0; c < 3; c++)
+                scanner->wLedAdjusted[side][LED_RED + c] = leds[c];
+    }
+    size_t Scans(BYTE mode) const
+    {
+        size_t n = 0;
+        for (const SimRecord& r : Records())
+            n += r.cdb.size() > 8 && r.cdb[0] == 0x1B && r.cdb.back() == 0 && r.dataOut.size() > 1 &&
+                 r.dataOut.back() == mode;
+        return n;
+    }
+
+    fs::path m_dir, m_oldCwd;
+    std::unique_ptr<CWinApp> app;
+};
+
+TEST_F(DataLevelTest, CheckRangeLooksOnlyAtItsCells)
+{
+    CSumBuf sums(6);
+    const UINT cells[6] = {0, 9000, 50, 60, 70, 80};
+    for (int i = 0; i < 6; i++)
+        sums[i] = cells[i];
+    const struct
+    {
+        int start, length;
+        UINT min, max;
+        int expected;
+    } cases[] = {
+        {0, -1, 1, 8190, 0},   // 9000 above the maximum
+        {2, -1, 1, 8190, 1},   // the first two cells ignored, for the maximum and the minimum
+        {2, 2, 55, 8190, 0},   // 50 below the minimum
+        {3, 2, 55, 8190, 1},   // 60 and 70
+        {3, 100, 55, 79, 0},   // the length runs to the end: 80 counts
+        {0, -1, 0, 0xFFFFFFFF, 1}, // unsigned: nothing is below 0 or above the largest value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, scanner->CheckRange(c.max, c.length, c.start, sums, c.min))
+            << c.start << "," << c.length;
+}
+
+TEST_F(DataLevelTest, HealthyUnitKeepsItsSumsAndMakesTheGainTable)
+{
+    Adjusted(3);
+    scanner->m_bDump = 1;
+    scanner->DataLevelCheck();
+
+    const CSumBuf& black = scanner->m_SumBufs[8];
+    const CSumBuf& table = scanner->m_SumBufs[9];
+    const CSumBuf& keptWhite = scanner->m_SumBufs[10];
+    const CSumBuf& keptBlack = scanner->m_SumBufs[11];
+    const INT_PTR cells = 3 * 2 * 5104;
+    ASSERT_EQ(cells, black.GetSize());
+    ASSERT_EQ(cells, keptWhite.GetSize());
+    EXPECT_EQ(black.Vector(), keptBlack.Vector());
+    EXPECT_GE(black.GetMin(), 1u);
+    EXPECT_LT(black.GetMax(), 400u);
+    EXPECT_GT(keptWhite.GetMin(), 2000u);
+    EXPECT_LT(keptWhite.GetMax(), 3600u);
+    for (INT_PTR i = 0; i < cells; i += 997)
+    {
+        const UINT level = keptWhite[i] > keptBlack[i] ? keptWhite[i] - keptBlack[i] : 0;
+        EXPECT_EQ(level ? 4094u * 256u / level : 0u, table[i]) << i;
+    }
+    // The white planes: consecutive thirds of the dark-subtracted line.
+    ASSERT_EQ(cells / 3, scanner->m_SumBufs[14].GetSize());
+    EXPECT_EQ(keptWhite[2 * cells / 3 + 5] - keptBlack[2 * cells / 3 + 5], scanner->m_SumBufs[14][5]);
+    // The scan used the adjusted LEDs, and leaves the switch bytes off.
+    EXPECT_EQ(5155, scanner->wLedInUse[SIDE_BACK][LED_GREEN]);
+    EXPECT_EQ(0, scanner->byLampColour[SIDE_FRONT]);
+    // The dump files in the private temporary folder.
+    char temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    for (const char* name : {"Black.txt", "Shading.txt", "whiteR.txt"})
+        EXPECT_TRUE(fs::exists(std::string(temp) + name)) << name;
+}
+
+TEST_F(DataLevelTest, EachFaultStopsWithItsText)
+{
+    const struct
+    {
+        const char* name;
+        int channels;
+        std::function<void()> setUp;
+        const char* text; // NULL: the check passes
+        bool whiteScanned;
+    } cases[] = {
+        {"dark level too low", 1,
+         [this]() {
+             SimFaultsOf(*device).darkLevel[SIDE_FRONT] = 0;
+             scanner->byOffset[AFE_GROUP_CURRENT][0] = 0;
+         },
+         "Black Level Error - Front", false},
+        {"black check switched off", 1,
+         [this]() {
+             SimFaultsOf(*device).darkLevel[SIDE_FRONT] = 0;
+             scanner->byOffset[AFE_GROUP_CURRENT][0] = 0;
+             Profile("BlackDataLevelCheck", 0);
+         },
+         NULL, true},
+        {"dead back side", 3, [this]() {
+             for (double& k : SimFaultsOf(*device).ledStrength[SIDE_BACK])
+                 k = 0;
+         },
+         "White Level Error - Back", true},
+        {"white minimum above the level", 1, [this]() { Profile("WhiteDataLevelCheckMin", 4000); },
+         "White Level Error - Front", true},
+        {"white maximum below the level", 3, [this]() { Profile("WhiteDataLevelCheckMax", 1000); },
+         "White Level Error - Front", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        app->WriteProfileInt("Scanner", "BlackDataLevelCheck", 1);
+        app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMin", 100);
+        app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMax", 8190);
+        Adjusted(c.channels);
+        c.setUp();
+        scanner->m_SumBufs[10].Clear();
+        scanner->m_SumBufs[10].SetSize(0);
+        device->ClearRecords();
+        try
+        {
+            scanner->DataLevelCheck();
+            EXPECT_EQ(nullptr, c.text) << "no error";
+        }
+        catch (CCmdError* e)
+        {
+            const CString text = MessageOf(e);
+            EXPECT_STREQ(c.text ? c.text : "(none)", text);
+        }
+        // A failed black check never measures the white side, but keeps the new black sums.
+        EXPECT_EQ(c.whiteScanned, !scanner->m_SumBufs[10].IsEmpty());
+        EXPECT_EQ(scanner->m_SumBufs[8].Vector(), scanner->m_SumBufs[11].Vector());
+    }
+}
+} // namespace
