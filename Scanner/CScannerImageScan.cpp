@@ -47,14 +47,20 @@ CString TempFile(LPCSTR name)
     return n == 0 || n >= MAX_PATH ? CString() : CString(folder) + name;
 }
 
-// The 16-bit picture as a TIFF and its top 8 bits as a bitmap.
-void SavePicture(LPCSTR tiffPath, LPCSTR bmpPath, const WORD* picture, int width, int lines, int channels, int dpi)
+// The 16-bit picture (rows stride samples apart) as a TIFF and its top 8 bits as a bitmap.
+void SavePicture(LPCSTR tiffPath, LPCSTR bmpPath, const WORD* picture, size_t stride, int width, int lines,
+                 int channels, int dpi)
 {
     const size_t samples = size_t(width) * size_t(channels);
-    SaveTiffFile(tiffPath, picture, width, lines, int(samples * sizeof(WORD)), dpi, channels * 16);
+    SaveTiffFile(tiffPath, picture, width, lines, int(stride * sizeof(WORD)), dpi, channels * 16);
     std::unique_ptr<BYTE[]> bytes = Allocate<BYTE>(samples * size_t(lines));
-    for (size_t i = 0, n = samples * size_t(lines); i < n; i++)
-        bytes[i] = BYTE(picture[i] >> 4);
+    for (int y = 0; y < lines; y++)
+    {
+        const WORD* in = picture + size_t(y) * stride;
+        BYTE* out = bytes.get() + size_t(y) * samples;
+        for (size_t i = 0; i < samples; i++)
+            out[i] = BYTE(in[i] >> 4);
+    }
     SaveBmpFile(bmpPath, bytes.get(), width, lines, dpi, channels * 8, int(samples));
 }
 
@@ -135,51 +141,46 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
     LogPrintf("Expand12To16Bit End\n");
     std::vector<BYTE>().swap(packed.Vector());
 
-    // The front side only: colour interleaved blue, green, red per pixel; gray as it lies.
+    // The front side only: colour interleaved blue, green, red per pixel; gray lines as they lie.
     std::unique_ptr<WORD[]> interleaved;
-    const auto makePicture = [&]() -> const WORD* {
-        if (channels != 3)
+    const WORD* picture = unpacked.get();
+    size_t stride = lineSamples;
+    const auto interleave = [&]() {
+        if (channels != 3 || interleaved)
+            return;
+        interleaved = Allocate<WORD>(size_t(pixels) * 3 * size_t(lines) + 1);
+        for (int y = 0; y < lines; y++)
         {
-            if (!interleaved)
+            const WORD* line = unpacked.get() + y * lineSamples;
+            WORD* out = interleaved.get() + size_t(y) * pixels * 3;
+            for (int x = 0; x < pixels; x++)
             {
-                interleaved = Allocate<WORD>(size_t(pixels) * size_t(lines));
-                for (int y = 0; y < lines; y++)
-                    std::memcpy(interleaved.get() + size_t(y) * pixels, unpacked.get() + y * lineSamples,
-                                size_t(pixels) * sizeof(WORD));
-            }
-            return interleaved.get();
-        }
-        if (!interleaved)
-        {
-            interleaved = Allocate<WORD>(size_t(pixels) * 3 * size_t(lines));
-            for (int y = 0; y < lines; y++)
-            {
-                const WORD* line = unpacked.get() + y * lineSamples;
-                WORD* out = interleaved.get() + size_t(y) * pixels * 3;
-                for (int x = 0; x < pixels; x++)
-                {
-                    out[3 * x] = line[2 * share + x];
-                    out[3 * x + 1] = line[share + x];
-                    out[3 * x + 2] = line[x];
-                }
+                out[3 * x] = line[2 * share + x];
+                out[3 * x + 1] = line[share + x];
+                out[3 * x + 2] = line[x];
             }
         }
-        return interleaved.get();
+        picture = interleaved.get();
+        stride = size_t(pixels) * 3;
     };
 
     if (GetAdjustProfileInt("GetRawImage", 0))
-        SavePicture(TempFile("nama.tif"), "nama.bmp", makePicture(), pixels, lines, channels, wXResolution);
+    {
+        interleave();
+        SavePicture(TempFile("nama.tif"), "nama.bmp", picture, stride, pixels, lines, channels, wXResolution);
+    }
     if (GetAdjustProfileInt("GetShadingImage", 1))
     {
         LogPrintf("Bit Adjustment Start\n");
         LogPrintf("Bit Adjustment End\n");
         if (channels == 3)
+        {
             LogPrintf("LineToPixel Start\n");
-        const WORD* picture = makePicture();
-        if (channels == 3)
+            interleave();
             LogPrintf("LineToPixel End\n");
+        }
         LogPrintf("Save Tiff Start\n");
-        SavePicture(tiffPath, "shading.bmp", picture, pixels, lines, channels, wXResolution);
+        SavePicture(tiffPath, "shading.bmp", picture, stride, pixels, lines, channels, wXResolution);
         LogPrintf("Save Tiff End\n");
     }
 }

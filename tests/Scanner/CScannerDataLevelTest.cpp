@@ -212,3 +212,136 @@ TEST_F(DataLevelTest, EachFaultStopsWithItsText)
     }
 }
 } // namespace
+
+namespace
+{
+std::string TempFolder()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+std::vector<std::string> g_boxes;
+void RecordBox(LPCSTR text, LPCSTR) { g_boxes.push_back(text); }
+
+TEST_F(DataLevelTest, TestScanImagesReadBackAsWritten)
+{
+    IMGTEST_REQUIRE_TOOL(identify, "identify");
+    IMGTEST_REQUIRE_TOOL(convert, "convert");
+    IMGTEST_REQUIRE_TOOL(tiffinfo, "tiffinfo");
+    Profile("Scan Length", 4);
+    Profile("GetRawImage", 1);
+    for (int channels : {1, 3})
+    {
+        SCOPED_TRACE(channels);
+        SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+        Adjusted(channels);
+        const std::string tiff = (m_dir / ("shading" + std::to_string(channels) + ".tif")).string();
+        const std::string nama = TempFolder() + "nama.tif";
+        fs::remove(nama);
+        scanner->SaveRawAndShadingImage(tiff.c_str());
+        EXPECT_EQ(4, scanner->nLines);
+        EXPECT_EQ(0, scanner->bScanModeFlag); // 4 lines are not the whole length
+
+        for (const std::string& path : {tiff, nama, std::string("shading.bmp"), std::string("nama.bmp")})
+        {
+            const bool isTiff = path.size() > 4 && path.substr(path.size() - 4) == ".tif";
+            std::istringstream id(Identify(identify, path, "%w %h %z"));
+            int w = 0, h = 0, z = 0;
+            id >> w >> h >> z;
+            EXPECT_EQ(5104, w) << path;
+            EXPECT_EQ(4, h) << path;
+            EXPECT_EQ(isTiff ? 16 : 8, z) << path;
+        }
+        const RunResult info = RunTool(tiffinfo + " " + Quote(tiff));
+        EXPECT_NE(std::string::npos, info.out.find("Bits/Sample: 16")) << info.out;
+        EXPECT_NE(std::string::npos, info.out.find("Samples/Pixel: " + std::to_string(channels))) << info.out;
+
+        // The bitmap holds the top 8 of the 12 bits of every TIFF sample, and the white sheet is bright.
+        const PixelMap t = ReadPixels(convert, tiff, 16);
+        const PixelMap b = ReadPixels(convert, "shading.bmp", 8);
+        for (int x : {0, 1000, 2552, 5103})
+            for (int y : {0, 3})
+            {
+                std::vector<int> tv = At(t, x, y), bv = At(b, x, y);
+                ASSERT_GE(tv.size(), size_t(channels)) << x;
+                ASSERT_GE(bv.size(), size_t(channels)) << x;
+                for (int c = 0; c < channels; c++)
+                {
+                    EXPECT_EQ(tv[c] >> 4, bv[c]) << x << "," << y;
+                    EXPECT_GT(tv[c], 2000) << x << "," << y;
+                    EXPECT_LE(tv[c], 4095) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST_F(DataLevelTest, TestScanNeedsLineOrder)
+{
+    SetScanMessageProc(&RecordBox);
+    g_boxes.clear();
+    scanner->byScanFormat = 32;
+    scanner->SaveRawAndShadingImage((m_dir / "x.tif").c_str());
+    EXPECT_EQ(std::vector<std::string>{"not line order"}, g_boxes);
+    EXPECT_FALSE(fs::exists(m_dir / "x.tif"));
+    EXPECT_FALSE(fs::exists("shading.bmp"));
+}
+
+TEST_F(DataLevelTest, FrontBackPageIsCutToTheRequestedWidth)
+{
+    const struct
+    {
+        WORD dpi;
+        int pixels;
+        DWORD offsetUm; // front/back line offset in the service data
+        int width;      // after the crop
+    } cases[] = {
+        {300, 2544, 0, 2544}, {300, 2544, 1000, 2544}, {600, 5000, 0, 5000}, {600, 4001, 2000, 4002},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, offset " << c.offsetUm);
+        CServiceData page;
+        scanner->ReadServiceData(page);
+        page.SetDWord(0, c.offsetUm);
+        scanner->WriteServiceData(page);
+        SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+        CImage front, back;
+        scanner->ScanImageFrontBack(front, back, 0, 0, c.pixels, 200, c.dpi, c.dpi, FALSE, TRUE);
+        const int shift = int(LONGLONG(c.offsetUm) * c.dpi * 10 / 254 / 1000);
+        EXPECT_EQ(c.width, front.GetWidth());
+        EXPECT_EQ(c.width, back.GetWidth());
+        EXPECT_EQ(200 - shift, front.GetHeight());
+        EXPECT_EQ(200 - shift, back.GetHeight());
+        EXPECT_EQ(8, front.GetBitsPerSample());
+        // Both sides see the white sheet across the kept width.
+        for (CImage* image : {&front, &back})
+            for (int x : {0, c.width / 2, c.width - 1})
+                EXPECT_GT(image->GetLinePtr(image->GetHeight() / 2)[x], 100) << x;
+        EXPECT_FALSE(scanner->IsReaderBusy());
+    }
+}
+
+TEST_F(DataLevelTest, PageScanWithAnEmptyTrayThrowsTheUnitsError)
+{
+    CImage page;
+    try
+    {
+        scanner->ScanImage(page);
+        ADD_FAILURE() << "no error";
+    }
+    catch (CCmdError* e)
+    {
+        EXPECT_FALSE(MessageOf(e).IsEmpty());
+    }
+    EXPECT_EQ(0, page.GetWidth());
+    EXPECT_FALSE(scanner->IsReaderBusy());
+
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+    scanner->SetResolution(300);
+    scanner->ScanImage(page);
+    EXPECT_EQ(2 * 2552, page.GetWidth()); // both sides of the duplex line
+    EXPECT_GT(page.GetHeight(), 3000);
+}
+} // namespace
