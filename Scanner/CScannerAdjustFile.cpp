@@ -54,6 +54,8 @@ void CScanner::WriteAdjustRecord(CAdjustDataWriter& writer, int channels, int bi
         for (int w = LED_RED; w <= LED_OPP_BLUE; w++)
             page.SetWord(4 + side * 16 + 2 * w, wLedInUse[side][w]);
     writer.SetMainData(page);
+    if (m_bDump)
+        LogAnaproData();
 
     CSumBuf black[SIDES], white[SIDES];
     SplitSides(m_SumBufs[11], channels, black[SIDE_FRONT], black[SIDE_BACK]);

@@ -210,6 +210,7 @@ protected:
         SxhSetTimeScaleForTest(0.001);
         m_dir = TestDir();
         OpenScanner();
+        scanner->LoadSettings();
     }
     void TearDown() override
     {
@@ -292,6 +293,52 @@ TEST_F(AdjustDataScannerTest, ARecordThatCannotBeWrittenIsAnError)
     {
         EXPECT_FALSE(MessageOf(e).IsEmpty());
     }
+}
+
+TEST_F(AdjustDataScannerTest, AdjustedUnitsFileReachesTheFlash)
+{
+    // The first-generation adjustment, the data level check, the file and its flash write, as the
+    // sensor adjustment runs them for one mode.
+    scanner->SelectAdjustMode(3, 12, 300);
+    try
+    {
+        scanner->AdjustLED();
+        scanner->GainOffsetLoop();
+        scanner->DataLevelCheck();
+    }
+    catch (CCmdError* e)
+    {
+        FAIL() << MessageOf(e).Str();
+    }
+    const fs::path path = m_dir / "HolmiData.dat";
+    CAdjustDataWriter writer;
+    ASSERT_EQ(0, writer.Open(path.c_str()));
+    scanner->WriteAdjustRecord(writer, 3, 12, 300);
+    ASSERT_EQ(0, writer.Close());
+    scanner->WriteAdjustDataToScanner(path.c_str());
+
+    const std::vector<BYTE> file = ReadAll(path);
+    const std::vector<BYTE> flash = Flash(0x10080000, file.size());
+    CAdjustDataReader reader;
+    ASSERT_TRUE(reader.Parse(flash.data(), flash.size()));
+    ASSERT_EQ(1u, reader.GetRecords().size());
+    const tagADJUSTRECORD& r = reader.GetRecords()[0];
+    EXPECT_EQ(0x0024012Cu, r.dwDescriptor);
+    EXPECT_EQ(scanner->byGain[AFE_GROUP_ADJUSTED][0], r.page[0]);
+    EXPECT_EQ(scanner->byGain[AFE_GROUP_ADJUSTED][1], r.page[16]);
+    EXPECT_EQ(scanner->byOffset[AFE_GROUP_ADJUSTED][1], r.page[18]);
+    EXPECT_EQ(scanner->wLedAdjusted[SIDE_BACK][LED_BLUE], WORD(r.page[24] << 8 | r.page[25]));
+    // Per side the three planes of 2552 cells; the white sums well above the black ones.
+    for (int side = 0; side < 2; side++)
+    {
+        ASSERT_EQ(3u * 2552, r.black[side].size());
+        ASSERT_EQ(3u * 2552, r.white[side].size());
+        for (size_t i = 0; i < r.white[side].size(); i += 251)
+            EXPECT_GT(r.white[side][i], r.black[side][i] + 1000) << side << "," << i;
+    }
+    // Front green comes from the front half of the second plane.
+    EXPECT_EQ(scanner->m_SumBufs[10][2 * 2552 + 7], r.white[0][2552 + 7]);
+    EXPECT_EQ(scanner->m_SumBufs[11][3 * 2552 + 7], r.black[1][2552 + 7]);
 }
 
 TEST_F(AdjustDataScannerTest, FileRoundTripThroughTheFlash)
