@@ -162,6 +162,16 @@ TEST(AdjustDataWriter, AFileThatIsNotOpenGetsNothing)
     EXPECT_EQ(-1, writer.WriteRecord());
     EXPECT_EQ(-1, writer.Close());
     EXPECT_FALSE(fs::exists(missing));
+
+    // A device that takes no byte: the header already fails, and nothing after it is written.
+    if (fs::exists("/dev/full"))
+    {
+        EXPECT_EQ(-1, writer.Open("/dev/full"));
+        EXPECT_FALSE(writer.GetErrorText().IsEmpty());
+        EXPECT_FALSE(writer.IsOpen());
+        EXPECT_EQ(-1, writer.WriteRecord());
+        EXPECT_EQ(-1, writer.Close());
+    }
 }
 
 TEST(AdjustDataReader, RefusesWhatIsNoWholeFile)

@@ -277,6 +277,37 @@ TEST_F(DataLevelTest, TestScanImagesReadBackAsWritten)
     }
 }
 
+TEST_F(DataLevelTest, TestScanOfTheWholeLengthSetsTheScanModeFlag)
+{
+    Profile("Scan Length", 0);
+    Profile("GetShadingImage", 0);
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+    Adjusted(1);
+    scanner->SetResolution(300);
+    scanner->SaveRawAndShadingImage((m_dir / "x.tif").c_str());
+    EXPECT_EQ(scanner->GetMaxLines(), scanner->nLines);
+    EXPECT_EQ(1, scanner->bScanModeFlag);
+    EXPECT_FALSE(fs::exists(m_dir / "x.tif"));
+    EXPECT_FALSE(fs::exists("shading.bmp"));
+}
+
+TEST_F(DataLevelTest, RawImageOfAColourLineIsInPixelOrder)
+{
+    IMGTEST_REQUIRE_TOOL(convert, "convert");
+    // Two lines of two pixels per side in line order: R of both sides, then G, then B.
+    const WORD data[2][12] = {{100, 101, 102, 103, 200, 201, 202, 203, 300, 301, 302, 303},
+                              {110, 111, 112, 113, 210, 211, 212, 213, 310, 311, 312, 313}};
+    scanner->SelectAdjustMode(3, 12, 300);
+    scanner->SaveRawImage(&data[0][0], int(sizeof data[0]), 2, 12);
+    const PixelMap px = ReadPixels(convert, "nama.tif", 16);
+    ASSERT_EQ(8u, px.size());
+    std::vector<int> a = At(px, 1, 0), b = At(px, 3, 1);
+    a.resize(3);
+    b.resize(3);
+    EXPECT_EQ((std::vector<int>{101, 201, 301}), a);
+    EXPECT_EQ((std::vector<int>{113, 213, 313}), b);
+}
+
 TEST_F(DataLevelTest, TestScanNeedsLineOrder)
 {
     SetScanMessageProc(&RecordBox);
