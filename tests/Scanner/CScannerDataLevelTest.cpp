@@ -369,8 +369,25 @@ TEST_F(DataLevelTest, PageScanWithAnEmptyTrayThrowsTheUnitsError)
     EXPECT_EQ(0, page.GetWidth());
     EXPECT_FALSE(scanner->IsReaderBusy());
 
-    SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+    // A jam inside the page: the strips before it are no page.
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 2);
+    SimFaultsOf(*device).jamAtRead = 2;
     scanner->SetResolution(300);
+    try
+    {
+        scanner->ScanImage(page);
+        ADD_FAILURE() << "no error after the jam";
+    }
+    catch (CCmdError* e)
+    {
+        EXPECT_FALSE(MessageOf(e).IsEmpty());
+    }
+    EXPECT_EQ(0, page.GetWidth());
+    EXPECT_FALSE(scanner->IsReaderBusy());
+
+    SimFaultsOf(*device) = SimPhysicalFaults();
+    SimPaperOf(*device).sheet.reset();
+    SimPaperOf(*device).place = SimSheetPlace::None;
     scanner->ScanImage(page);
     EXPECT_EQ(2 * 2552, page.GetWidth()); // both sides of the duplex line
     EXPECT_GT(page.GetHeight(), 3000);
