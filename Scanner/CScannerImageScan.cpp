@@ -64,6 +64,19 @@ void SavePicture(LPCSTR tiffPath, LPCSTR bmpPath, const WORD* picture, size_t st
     SaveBmpFile(bmpPath, bytes.get(), width, lines, dpi, channels * 8, int(samples));
 }
 
+// Every way out of a page scan waits for the reader threads and empties the lists.
+class CListsReset
+{
+public:
+    explicit CListsReset(CScanner& s) : m_s(s) {}
+    CListsReset(const CListsReset&) = delete;
+    CListsReset& operator=(const CListsReset&) = delete;
+    ~CListsReset() { m_s.ResetMessageLists(); }
+
+private:
+    CScanner& m_s;
+};
+
 void PutSetting(CScanner& s, int id, int value) { s.m_CommandList.Put(new CMessageLong(id, value)); }
 
 void RefreshSensorSubType(CScanner& s)
@@ -274,6 +287,7 @@ CMessageImage* CScanner::BuildImageMessage(CSetting& settings)
 void CScanner::ScanImage(CImage& out)
 {
     RefreshSensorSubType(*this);
+    CListsReset reset(*this);
     BeginReading();
     const int settings[][2] = {{11, 0}, {2, wXResolution}, {3, wYResolution}, {4, -1}, {5, -1},
                                {6, 0},  {7, 0},            {8, 8},            {9, 1}};
@@ -281,19 +295,10 @@ void CScanner::ScanImage(CImage& out)
         PutSetting(*this, s[0], s[1]);
     m_CommandList.Put(new CMessageStart);
     m_CommandList.Put(new CMessageEnd);
-    try
-    {
-        CSetting copy(*this);
-        std::unique_ptr<CMessageImage> page(BuildImageMessage(copy));
-        if (page)
-            out.MoveFrom(*page);
-    }
-    catch (CCmdError*)
-    {
-        ResetMessageLists();
-        throw;
-    }
-    ResetMessageLists();
+    CSetting copy(*this);
+    std::unique_ptr<CMessageImage> page(BuildImageMessage(copy));
+    if (page)
+        out.MoveFrom(*page);
 }
 
 void CScanner::ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines,
@@ -305,92 +310,69 @@ void CScanner::ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int 
         bScanModeFlag = 1;
         lines = -1;
     }
-    std::unique_ptr<CMessageImage> page;
-    try
-    {
-        RefreshSensorSubType(*this);
-        BeginReading();
-        const int settings[][2] = {{11, 0}, {2, xRes},    {3, yRes},    {4, -1}, {5, lines},
-                                   {6, xOffset}, {7, yOffset}, {8, 8}, {9, 1}};
-        for (const auto& s : settings)
-            PutSetting(*this, s[0], s[1]);
-        m_CommandList.Put(new CMessageStart);
-        m_CommandList.Put(new CMessageEnd);
-        CSetting copy(*this);
-        page.reset(BuildImageMessage(copy));
-    }
-    catch (CCmdError*)
-    {
-        ResetMessageLists();
-        throw;
-    }
+    RefreshSensorSubType(*this);
+    CListsReset reset(*this);
+    BeginReading();
+    const int settings[][2] = {{11, 0},      {2, xRes},    {3, yRes}, {4, -1}, {5, lines},
+                               {6, xOffset}, {7, yOffset}, {8, 8},    {9, 1}};
+    for (const auto& s : settings)
+        PutSetting(*this, s[0], s[1]);
+    m_CommandList.Put(new CMessageStart);
+    m_CommandList.Put(new CMessageEnd);
+    CSetting copy(*this);
+    std::unique_ptr<CMessageImage> page(BuildImageMessage(copy));
 
     int tries = 0;
     for (; tries < 100 && !IsPaperEjected(); tries++)
         Sleep(100);
     if (tries == 100)
         ShowMessage(LocGetString("Error wait paper eject process is time limitation."), "");
+    if (!page)
+        return;
 
-    if (page)
+    if (split)
     {
-        if (split)
+        CServiceData service;
+        ReadServiceData(service);
+        // The offset is a device value: 64 bits, and a shift that leaves no line is refused.
+        const LONGLONG d = LONG(service.GetDWord(0));
+        const LONGLONG shift = d * xRes * 10 / 254 / 1000;
+        const LONGLONG absShift = std::llabs(shift);
+        const int channels = std::max(1, page->GetSamplesPerPixel());
+        const LONGLONG stride = page->GetStride();
+        const LONGLONG pageLines =
+            std::min<LONGLONG>(stride > 0 ? LONGLONG(page->GetDataSize()) / (channels * stride) : 0, page->GetHeight());
+        const LONGLONG kept = pageLines - absShift;
+        if (kept < 1)
+            throw new CCmdError(LocGetString("Software error"));
+        // Each side is as wide as the page's half-line, so no copy can run past its image.
+        const int half = page->GetWidth() / 2;
+        if (!front.Create(half, int(kept), 8, channels) || !back.Create(half, int(kept), 8, channels))
+            throw 0;
+        const size_t halfBytes = size_t(half) * size_t(channels);
+        for (LONGLONG i = 0; i < pageLines; i++)
         {
-            CServiceData service;
-            ReadServiceData(service);
-            const LONGLONG d = LONG(service.GetDWord(0));
-            const LONGLONG shift = d * xRes * 10 / 254 / 1000;
-            const LONGLONG absShift = std::llabs(shift);
-            const int channels = std::max(1, page->GetSamplesPerPixel());
-            const LONGLONG pageLines = page->GetStride() > 0 ? LONGLONG(page->GetDataSize()) / (LONGLONG(channels) * page->GetStride()) : 0;
-            const LONGLONG kept = pageLines - absShift;
-            if (kept < 1)
-            {
-                ResetMessageLists();
-                throw new CCmdError(LocGetString("Software error"));
-            }
-            // Each side is as wide as the page's half-line, so no copy can run past its image.
-            const int half = page->GetWidth() / 2;
-            if (!front.Create(half, int(kept), 8, channels) || !back.Create(half, int(kept), 8, channels))
-            {
-                ResetMessageLists();
-                throw 0;
-            }
-            const size_t halfBytes = size_t(half) * size_t(channels);
-            for (LONGLONG i = 0; i < pageLines && i < page->GetHeight(); i++)
-            {
-                const BYTE* line = page->GetLinePtr(int(i));
-                LONGLONG f = -1, b = -1;
-                if (shift >= 0)
-                {
-                    f = i < kept ? i : -1;
-                    b = i >= absShift ? i - absShift : -1;
-                }
-                else
-                {
-                    f = i >= absShift ? i - absShift : -1;
-                    b = i < kept ? i : -1;
-                }
-                if (f >= 0)
-                    std::memcpy(front.GetLinePtr(int(f)), line, halfBytes);
-                if (b >= 0)
-                    std::memcpy(back.GetLinePtr(int(b)), line + halfBytes, halfBytes);
-            }
-        }
-        else
-            front.MoveFrom(*page);
-
-        // Centre the requested width at the scan resolution; never wider than the image holds.
-        const int full = int(xRes) * kFullWidthAt600 / 600;
-        const int margin = std::max(0, (full - pixels) / 2);
-        CImage* results[2] = {&front, split ? &back : NULL};
-        for (CImage* image : results)
-        {
-            if (!image || image->GetWidth() <= 0)
-                continue;
-            image->SetWidth(std::min(full - margin, image->GetWidth()));
-            image->DeleteColumns(0, margin);
+            const BYTE* line = page->GetLinePtr(int(i));
+            const LONGLONG f = shift >= 0 ? (i < kept ? i : -1) : (i >= absShift ? i - absShift : -1);
+            const LONGLONG b = shift >= 0 ? (i >= absShift ? i - absShift : -1) : (i < kept ? i : -1);
+            if (f >= 0)
+                std::memcpy(front.GetLinePtr(int(f)), line, halfBytes);
+            if (b >= 0)
+                std::memcpy(back.GetLinePtr(int(b)), line + halfBytes, halfBytes);
         }
     }
-    page.reset();
-    ResetMessageLists();
+    else
+        front.MoveFrom(*page);
+
+    // Centre the requested width at the scan resolution; never wider than the image holds.
+    const int full = int(xRes) * kFullWidthAt600 / 600;
+    const int margin = std::max(0, (full - pixels) / 2);
+    CImage* results[2] = {&front, split ? &back : NULL};
+    for (CImage* image : results)
+    {
+        if (!image || image->GetWidth() <= 0)
+            continue;
+        image->SetWidth(std::min(full - margin, image->GetWidth()));
+        image->DeleteColumns(0, margin);
+    }
 }
