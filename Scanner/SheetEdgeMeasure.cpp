@@ -5,7 +5,8 @@
 #include "CCmdError.h"
 #include "LineUtilities.h"
 #include "LocText.h"
-#include "WinProfile.h"
+#include "CScanner.h"
+#include "Windows.h"
 
 namespace
 {
@@ -105,4 +106,17 @@ BOOL ScaleFromRatio(double ratio, WORD* value)
     if (value)
         *value = WORD(int(ratio * 32768));
     return TRUE;
+}
+
+CString AdjustTempFile(LPCSTR name)
+{
+    char folder[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, folder);
+    return CString(folder) + name;
+}
+
+void ShowAdjustMessage(LPCSTR text)
+{
+    if (SCAN_MESSAGE_PROC show = GetScanMessageProc())
+        show(text, "");
 }
