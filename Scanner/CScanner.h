@@ -386,6 +386,30 @@ public:
     // failed measurement throws, with the old factory scale written back.
     void ScaleRateAdjustment();
 
+    // Analog front end offset and gain, and the LED light adjustment.
+    void AnaproAdjustment();
+    void GainOffsetLoop();
+    void OffsetAdjustmentStep();
+    void GainAdjustmentStep();
+    void OffsetAdjsutment(int trialOffset, int ignored);
+    void OffsetAdjsutment();
+    void GainAdjsutment(int minGain, int maxGain);
+    void GainAdjsutment();
+    int GetTargetLevel();
+    int OffsetAdjustment();
+    int GainAdjustment();
+    void DumpAnaproRegisters();
+    void LogAnaproData();
+    void LEDAdjustment();
+    void AdjustLED();
+    void LEDStepSearch(int frontTarget, int backTarget, int frontID, int backID);
+    void CISLEDAdjustment(int frontTarget, int backTarget);
+    void LEDArrayAdjustment(int frontTarget, int backTarget);
+    void CISLED_and_LEDArrayAdjustment(int frontTarget, int backTarget);
+    void StoreLEDTriples();
+    int LightAdjustment();
+    int AdjustLampAnapro();
+
 private:
     void InitRegistryValues();
     void VendorIn(BYTE sub, DWORD param, CByteArray& data);

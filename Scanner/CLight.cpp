@@ -1,0 +1,3 @@
+#include "CLight.h"
+
+CLight::~CLight() = default;
