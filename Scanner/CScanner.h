@@ -19,9 +19,12 @@
 #include "tagADJUSTPARAMETERS.h"
 
 class CAddressData;
+class CAdjustDataWriter;
 class CCmdError;
 class CImage;
 class CMessageAny;
+class CMessageImage;
+class CScannerCfgList;
 class CServiceData;
 class CServiceUserData;
 class CWinThread;
@@ -539,6 +542,33 @@ public:
 
     // Sensor connection check: a side below its limit shows a message and throws.
     void CheckSensorConnected();
+
+public:
+    // Scan settings transfer, data level check and image scans, adjustment data file.
+    void BeginReading();
+    // The scanner offers no configurable items: the list stays as it is.
+    void FillConfigList(CScannerCfgList& list);
+    void WriteAdjustRecord(CAdjustDataWriter& writer, int channels, int bits, int dpi);
+    // Puts the file into flash from ADJUST_DATA_ADDRESS and reads it back to compare. A file that
+    // cannot be read or is longer than ADJUST_DATA_MAX_SIZE is refused before anything is sent.
+    void WriteAdjustDataToScanner(CString path);
+    enum : DWORD
+    {
+        ADJUST_DATA_ADDRESS = 0x10080000,
+        ADJUST_DATA_MAX_SIZE = 0x80000
+    };
+    // Data level check and image scans.
+    void BitAdjustment();
+    void DataLevelCheck();
+    // 1 when every cell of the range lies within min..max; a negative length runs to the end.
+    int CheckRange(UINT max, int length, int start, CSumBuf& sums, UINT min);
+    void SaveRawAndShadingImage(LPCSTR tiffPath);
+    void SaveRawImage(const WORD* data, int bytesPerLine, int lines, int samplesPerLine);
+    // One page of the image list, or NULL when the scan ended without one.
+    CMessageImage* BuildImageMessage(CSetting& settings);
+    void ScanImage(CImage& out);
+    void ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines, WORD xRes,
+                            WORD yRes, BOOL toEnd, BOOL split);
 
 protected:
     CScanner();

@@ -314,13 +314,17 @@ int CScanner::AdjustLampAnapro()
     std::memset(byOffset[AFE_GROUP_CURRENT], 0, AFE_GROUP_BYTES);
     std::memset(wLedInUse, 0, sizeof wLedInUse);
 
-    OffsetAdjustment();
+    if (!OffsetAdjustment())
+        return 0;
     LogAdjustParameters("OffsetAdjustment");
-    LightAdjustment();
+    if (!LightAdjustment())
+        return 0;
     LogAdjustParameters("LightAdjustment");
-    GainAdjustment();
+    if (!GainAdjustment())
+        return 0;
     LogAdjustParameters("GainAdjustment");
-    OffsetAdjustment();
+    if (!OffsetAdjustment())
+        return 0;
     LogAdjustParameters("OffsetAdjustment");
 
     if (IsModelH480())

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "AdjustmentTestUtil.h"
+#include "AfeFormulas.h"
+#include "Afx.h"
 #include "ScannerFixture.h"
 #include "SimFaults.h"
 #include "SimPhysicalFaults.h"
+#include "WinRegistry.h"
 
 namespace
 {
@@ -197,5 +201,51 @@ TEST_F(FirstGenerationTest, DumpsTheFrontEndRegisters)
     EXPECT_EQ(0u, start[2].rfind("SH PortB = ", 0));
     EXPECT_EQ(0u, start[3].rfind("Bypass Mode = ", 0));
     EXPECT_EQ("Anapro Dump<-", start[4]);
+}
+TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "sxh-afe-profile";
+    struct Case
+    {
+        const char* key;
+        int value;
+        const char* error;
+        int trialOffset; // the offset the step leaves when the level is within its range
+        int maxLevel;
+    };
+    const Case cases[] = {
+        {"VBOffsetMin", 20, "", 20, 200},
+        {"Offset ADJ Min Data", 160, "Adjustment failed.", 10, 200},
+        {"Offset ADJ Max Data", 100, "", 10, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        SxhRegistryResetForTest();
+        {
+            CWinApp app("SXH480 Tool");
+            app.SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+            app.WriteProfileInt("Scanner", c.key, c.value);
+            scanner->SelectAdjustMode(3, 12, 300);
+            LogCapture log("afe-profile");
+            EXPECT_EQ(c.error, ErrorOf([&] { scanner->OffsetAdjustmentStep(); }));
+            const std::vector<int> front = log.Last("Offset Front or FB Red: ", "%d (Min = %d)", 2);
+            ASSERT_EQ(2u, front.size());
+            EXPECT_EQ(c.trialOffset, front[0]);
+            if (!*c.error)
+            {
+                EXPECT_EQ(FirstOffsetRegister(front[1], scanner->byGain[AFE_GROUP_CURRENT][0], c.trialOffset, 10,
+                                              c.maxLevel),
+                          scanner->byOffset[AFE_GROUP_CURRENT][0]);
+            }
+        }
+        SxhRegistryResetForTest();
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    fs::remove_all(dir);
 }
 } // namespace
