@@ -33,9 +33,10 @@ void CScanner::LineToPixel(WORD* out, const WORD* in, int stride, int pixels, in
     {
         const int sides = bDuplex ? 2 : 1;
         for (int y = 0; y < lines; ++y)
-            PlanesToTriplets(reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(out) + size_t(y) * stride),
-                             reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(in) + size_t(y) * stride),
-                             pixels, sides);
+            PlanesToTriplets(
+                reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(out) + size_t(y) * stride),
+                reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(in) + size_t(y) * stride), pixels,
+                sides);
     }
     LogPrintf("LineToPixel End\n");
 }

@@ -99,14 +99,16 @@ int SearchBtmEdge(const CMemoryBlock& column, int type, int threshold, int start
 int SearchTopEdgePair(const CMemoryBlock& a, const CMemoryBlock& b, int typeA, int typeB, int threshold,
                       int start, int span)
 {
-    return (SearchTopEdge(a, typeA, threshold, start, span) + SearchTopEdge(b, typeB, threshold, start, span)) /
+    return (SearchTopEdge(a, typeA, threshold, start, span) +
+            SearchTopEdge(b, typeB, threshold, start, span)) /
            2;
 }
 
 int SearchBtmEdgePair(const CMemoryBlock& a, const CMemoryBlock& b, int typeA, int typeB, int threshold,
                       int start, int span)
 {
-    return (SearchBtmEdge(a, typeA, threshold, start, span) + SearchBtmEdge(b, typeB, threshold, start, span)) /
+    return (SearchBtmEdge(a, typeA, threshold, start, span) +
+            SearchBtmEdge(b, typeB, threshold, start, span)) /
            2;
 }
 

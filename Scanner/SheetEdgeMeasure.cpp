@@ -28,10 +28,16 @@ CString IniText(LPCSTR ini, LPCSTR key, LPCSTR def)
     return buffer;
 }
 
-int IniInt(LPCSTR ini, LPCSTR key, LPCSTR def) { return std::atoi(IniText(ini, key, def)); }
+int IniInt(LPCSTR ini, LPCSTR key, LPCSTR def)
+{
+    return std::atoi(IniText(ini, key, def));
+}
 
 // Margins in lines against the widest shift, in 600-dpi dots; the division truncates toward zero.
-int Correction(int max, int lines, int yResolution) { return max - lines * 600 / yResolution; }
+int Correction(int max, int lines, int yResolution)
+{
+    return max - lines * 600 / yResolution;
+}
 } // namespace
 
 tagREGISTMEASURE MeasureRegist(const CMemoryBlock& left, const CMemoryBlock& right, int yResolution, int max)

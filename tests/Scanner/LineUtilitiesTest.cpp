@@ -58,7 +58,8 @@ TEST(BinarizeLine, OneBitPerSampleMostSignificantFirst)
             Fill(in, c.in);
         Fill(out, {0xFF, 0xFF, 0xFF, 0xFF}); // old contents must not survive
         ASSERT_EQ(BinarizeLine(out, c.threshold, in), 1);
-        EXPECT_EQ(Bytes(out), c.want) << "threshold " << int(c.threshold) << ", " << c.in.size() << " samples";
+        EXPECT_EQ(Bytes(out), c.want)
+            << "threshold " << int(c.threshold) << ", " << c.in.size() << " samples";
 
         if (c.in.empty())
             continue;
@@ -196,7 +197,7 @@ TEST(ScannerLineBlocks, LineToPixelInterleavesThePlanesOfEachSide)
 TEST(ScannerLineBlocks, ColourGapAlignmentTakesRedAndGreenFromLaterLines)
 {
     CScannerZelto scanner;
-    scanner.wYResolution = 300; // colour gap of 2 lines
+    scanner.wYResolution = 300;                   // colour gap of 2 lines
     const int lines = 10, count = 6, stride = 16; // 2 triplets, 4 bytes of padding
     auto make = [&]
     {

@@ -208,10 +208,9 @@ TEST(ScaleFromRatio, AcceptsOnePercentEitherWay)
 
 TEST(ReadScaleSearchSettings, IniValuesAndTheirFallbacks)
 {
-    const std::string ini =
-        ::testing::TempDir() + "scale_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
-    auto write = [&](const std::string& body)
-    {
+    const std::string ini = ::testing::TempDir() + "scale_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+    auto write = [&](const std::string& body) {
         std::ofstream(ini, std::ios::trunc) << "[ScaleAdjust]\n" << body;
     };
     struct Case
