@@ -213,14 +213,14 @@ TEST_F(AdjustmentTest, RegistDebugOutputs)
     for (const char* name : {"DebugAdjust.bmp", "DebugAdjustL.txt", "DebugAdjustR.txt"})
         EXPECT_TRUE(fs::exists(TempFile(name))) << name;
     ASSERT_EQ(g_shown.size(), 1u);
-    const auto [off, on] = Regist();
+    // The box tells the leading margin found in lines and the correction stored.
+    const int on = Regist().second;
     char head[64];
-    std::snprintf(head, sizeof head, "On Regist Dor %d dot\n", 90);
+    std::snprintf(head, sizeof head, "On Regist Dor %d dot\n", (kLeadingDots + 100) * 300 / 600);
     EXPECT_EQ(g_shown[0].rfind(head, 0), 0u) << g_shown[0];
     char setOn[64];
     std::snprintf(setOn, sizeof setOn, "Set On Regist : %d dot\n", -on);
     EXPECT_NE(g_shown[0].find(setOn), std::string::npos) << g_shown[0];
-    (void)off;
 
     // The double-feed pass alone writes the files too, and shows nothing.
     for (const char* name : {"DebugAdjust.bmp", "DebugAdjustL.txt", "DebugAdjustR.txt"})
@@ -261,6 +261,25 @@ TEST_F(AdjustmentTest, DoubleFeedTargetFromTheMeasuredSheet)
         EXPECT_EQ(after.GetByte(i), BYTE(0xA0 + i)) << i;
     EXPECT_EQ(Regist(), std::make_pair(-7, 5)) << "regist words untouched";
     EXPECT_TRUE(Contains(StatusTexts(), "Saving DFD Data..."));
+}
+
+TEST_F(AdjustmentTest, DoubleFeedFailureLeavesTheBlockAsSetForTheScan)
+{
+    SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
+    SimFaultsOf(*device).jamAtRead = 1;
+    CMsgBuffer block(64);
+    block.SetWord(4, 0x1111);
+    block.SetWord(6, 0x2222);
+    scanner->WriteDfdData(block);
+    scanner->SetResistData(WORD(-7), WORD(5));
+    EXPECT_EQ(Failure([&] { scanner->DFDAdjustment(); }),
+              "Paper jammed in scanner; clear paper and continue.");
+    CMsgBuffer after(64);
+    scanner->ReadDfdData(after);
+    EXPECT_EQ(after.GetWord(2), 107 * 150);
+    EXPECT_EQ(after.GetWord(4), 0x1111);
+    EXPECT_EQ(after.GetWord(6), 96);
+    EXPECT_EQ(Regist(), std::make_pair(-7, 5));
 }
 
 TEST_F(AdjustmentTest, DoubleFeedRefusesAReceiveLevelOfZero)
