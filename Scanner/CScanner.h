@@ -373,6 +373,22 @@ public:
         IMAGES_DEPTH = 8
     };
 
+    // Line utilities, registration, double feed and scale rate adjustments.
+    // 16-bit lines of colour planes into R, G, B triplets by the duplex flag; both pointers
+    // advance by stride bytes a line.
+    void LineToPixel(WORD* out, const WORD* in, int stride, int pixels, int lines);
+    // Moves the colour samples of each line together from the lines Y resolution / 150 and twice
+    // that further on, and drops that many lines from the count; nothing with skip set.
+    void AlignColorBlock(WORD* data, int* lines, int stride, int count, BOOL skip);
+    // Feeds and scans one sheet; the old regist words are written back when it fails.
+    void RegistDFDAdjustment(BOOL regist, BOOL dfd);
+    void RegistAdjustment() { RegistDFDAdjustment(TRUE, FALSE); }
+    void DFDAdjustment() { RegistDFDAdjustment(FALSE, TRUE); }
+    void RegistAndDFDAdjustment() { RegistDFDAdjustment(TRUE, TRUE); }
+    // Measures the scale chart on the U-turn path and stores the factory scale; a refused or
+    // failed measurement throws, with the old factory scale written back.
+    void ScaleRateAdjustment();
+
     // Analog front end offset and gain, and the LED light adjustment.
     void AnaproAdjustment();
     void GainOffsetLoop();
