@@ -16,9 +16,11 @@
 #include "CSumBuf.h"
 #include "CStdioFile.h"
 #include "CString.h"
+#include "tagADJUSTPARAMETERS.h"
 
 class CAddressData;
 class CCmdError;
+class CImage;
 class CMessageAny;
 class CServiceData;
 class CServiceUserData;
@@ -433,6 +435,72 @@ private:
 public:
     // The second holds the length of the last translated error text.
     int m_nScratch[3] = {0, 0, 0};
+
+public:
+    // Measuring scans, adjustment modes, progress texts and the engine's small utilities.
+    // Failures are thrown as CCmdError pointers.
+    int MeasureLines(CSumBuf& sums, BOOL setup, int flags);
+    void MeasureAdjustLines(CSumBuf& sums);
+    void MeasurePixelSums(CSumBuf& sums);
+    void MeasureSaturateLevels(int* front, int* back);
+    // Lights only the red, green and blue pairs; logs the minima and gives the maxima.
+    void MeasureSaturateMaxLevels(int* frontMax, int* backMax);
+    void MeasureMinLevels(int frontOffset, int backOffset, int* front, int* back);
+    void GetMinLevels(int frontOffset, int backOffset, int* front, int* back);
+    void ReadLineSums(CSumBuf& sums);
+    // A measurement less another buffer; unless all cells are asked for, the first half only.
+    void MeasureLinesLess(CSumBuf& sums, const CSumBuf& other, BOOL allCells = FALSE);
+    enum
+    {
+        LIGHT_IN_USE = 0,   // the LED values in use
+        LIGHT_GRAY_FULL = 1,
+        LIGHT_COLOUR_FULL = 2
+    };
+    void MeasureLightLevels(int kind, int* front, int* back);
+    // Kind 0, also giving the largest red, green and blue level of each side (3 values each).
+    void MeasureLightLevels(int* front, int* back, int* frontRGB, int* backRGB);
+    void ApplyColourSwitches();
+    static int MinWithoutDropout(int r, int g, int b, int dropout);
+    // Dummy-pixel removal: (keep, remove) pairs ended by (0, 0), applied to each of the segments
+    // (sides x channels) in turn. The table for a model and resolution, or NULL when there is none.
+    static const int* GetDummyPixelTable(BOOL h390SubType2, int xResolution);
+    static void RemoveDummyPixels(CSumBuf& sums, const int* table, int segments);
+
+    void SelectAdjustMode(int channels, int bits, int dpi);
+    // 600 dpi, the full width, 100 lines centred in the length.
+    void SelectMeasureWindow();
+    // Applies one setting update {id, value} to the scan settings.
+    void SetSettingValue(int id, int value);
+    void SetAllLEDsOff();
+    void GetAdjustParameters(tagADJUSTPARAMETERS& out) const;
+    void SetAdjustParameters(const tagADJUSTPARAMETERS& in);
+    void SetAdjustLEDParameters(const tagADJUSTPARAMETERS& in);
+    void SnapshotAdjustParameters(void* out) const; // 46 bytes
+    void LogAdjustParameters(const char* step) const;
+    void CopySettingsFrom(const CSetting* src);
+    void SetSensorSubType(int type);
+
+    void PostStatusMessage(CMessage* msg);
+    CMessage* PopStatusMessage();
+    void ResetMessageLists();
+    static void ResetMessageList(CMessageQueue& list);
+
+    // An engine tuning value of the scanner object's profile section; nothing is written back.
+    int GetAdjustProfileInt(LPCSTR key, int def) const;
+    // The program INI file beside the executable; 1 in every case, the default in the buffer when
+    // nothing could be read.
+    static int ReadIniString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size);
+    static int ReadProgramIniInt(LPCSTR section, LPCSTR key, LPCSTR def);
+
+    // Throws an integer 0 when the image cannot be made or filled.
+    void ImprinterTestScanSetup(CImage& image, BOOL print, const char* text);
+    static int CountImprinterChars(const char* text);
+    void MoveImprinterCartridge();
+    BOOL IsWirelessConnected() const;
+    void WaitShading();
+
+    // Sensor connection check: a side below its limit shows a message and throws.
+    void CheckSensorConnected();
 
 protected:
     CScanner();

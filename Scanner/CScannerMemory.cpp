@@ -3,9 +3,7 @@
 
 #include "CAddressData.h"
 #include "CCmdError.h"
-#include "CMessageString.h"
 #include "CScanner.h"
-#include "DebugLog.h"
 #include "LocText.h"
 
 namespace
@@ -154,10 +152,4 @@ void CScanner::EraseAndWriteFlash(CAddressData& block)
 {
     EraseFlashBlock(block.GetAddress());
     WriteFlash(block);
-}
-
-void CScanner::SetStatusText(const char* text)
-{
-    m_StatusList.Put(new CMessageString(MSGCODE_STATUS_TEXT, CString(text)));
-    LogPrintf("%s\n", text);
 }
