@@ -174,7 +174,7 @@ void CAdjustmentDlg::ShowProgress()
     if (!pScanner)
         return;
     CMessage* pNewest = NULL;
-    while (CMessage* pMsg = pScanner->m_StatusList.Get(FALSE))
+    while (CMessage* pMsg = pScanner->PopStatusMessage())
     {
         delete pNewest;
         pNewest = pMsg;
@@ -232,7 +232,7 @@ void CAdjustmentDlg::RunSteps()
         if (!bRun)
             continue;
         SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberPrefix() + LocGetString("Check Sensor Connected..."));
-        StepMissing("Check Sensor Connected");
+        pScanner->CheckSensorConnected();
     }
     if (m_bDFD)
         StepMissing("DFD Adjustment");

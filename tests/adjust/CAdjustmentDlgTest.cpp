@@ -255,7 +255,12 @@ TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
         {
             std::lock_guard<std::recursive_mutex> lock(device->Mutex());
             SimFaultsOf(*device) = SimPhysicalFaults();
-            SimPaperOf(*device) = SimPaperPath();
+            // The path empties; its clock stays where it is.
+            SimPaperPath& path = SimPaperOf(*device);
+            path.tray.clear();
+            path.sheet.reset();
+            path.place = SimSheetPlace::None;
+            path.leadMm = 0;
             if (c.sheets)
                 SimPaperOf(*device).AddSheets(SimSheet::White(), c.sheets);
             if (c.fault)
@@ -271,7 +276,10 @@ TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
             pull.when = [](SimDevice& d) {
                 SimPaperPath& path = SimPaperOf(d);
                 if (path.sheet && path.fedSheets > 0 && !SimVendorOf(d).mainMotor.running)
-                    path = SimPaperPath();
+                {
+                    path.sheet.reset();
+                    path.place = SimSheetPlace::None;
+                }
                 return false; // never a fault: the read goes on and sees the path as it is now
             };
             SimAddFault(*device, pull);
@@ -312,6 +320,51 @@ TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
             std::lock_guard<std::recursive_mutex> lock(device->Mutex());
             EXPECT_EQ(SimPaperOf(*device).place, SimSheetPlace::None) << "the sheet has left";
         }
+    }
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AdjustmentDlgTest, SensorChecksAndCounterClearingAsOneListAndAFailedCheckStopsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool deadBack;
+        INT_PTR result;
+        bool cleared;
+        std::vector<std::string> boxPrefixes;
+    };
+    const Case cases[] = {
+        {"healthy unit", false, 1, true, {}},
+        // The level box goes through the scan message hook, which this run does not install.
+        {"back side dark", true, 2, false, {"Back Image sensor connect check error."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetServiceField(4, 500);
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimFaultsOf(*device) = SimPhysicalFaults();
+            SimFaultsOf(*device).deadSide[1] = c.deadBack;
+        }
+        const size_t before = driver.MessageBoxes().size();
+        CAdjustmentDlg dlg;
+        dlg.m_nNumber = 2;
+        dlg.m_bCheckSensor = TRUE;
+        dlg.m_bCheckSensorAgain = TRUE;
+        dlg.m_bClearCounters = TRUE;
+        std::string shown;
+        EXPECT_EQ(Run(dlg, [&](CDialog& d) {
+                      driver.PumpUntil([&] { return !(shown = driver.GetText(d, IDC_ADJUSTMENT_TEXT)).empty(); }, 5000);
+                  }),
+                  c.result);
+        EXPECT_EQ(shown.rfind("No.2\n\n", 0), 0u) << shown;
+        const std::vector<std::string> boxes = BoxesFrom(before);
+        ASSERT_EQ(boxes.size(), c.boxPrefixes.size()) << (boxes.empty() ? "" : boxes[0]);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_EQ(boxes[i].rfind(c.boxPrefixes[i], 0), 0u) << boxes[i];
+        EXPECT_EQ(ServicePage()[6] == 0 && ServicePage()[7] == 0, c.cleared);
     }
     EXPECT_TRUE(driver.Failures().empty());
 }
