@@ -17,6 +17,7 @@
 #include "SimPhysicalFaults.h"
 #include "SimVendorState.h"
 #include "VendorRecords.h"
+#include "WinTime.h"
 #include "resource.h"
 
 namespace
@@ -219,6 +220,9 @@ TEST_F(AdjustmentDlgTest, AStepThisProgramLacksFailsTheRunInsteadOfPassing)
 
 TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
 {
+    // A sheet passes the exit sensor in 2 s of the unit's time; at the fixture's fast clock that
+    // is less real time than twenty status reads may take under the sanitizers.
+    SxhSetTimeScaleForTest(0.2);
     // Each wait runs as the runner's job on its worker, as the double-feed calibration runs them.
     enum Waits
     {
@@ -318,7 +322,10 @@ TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
         if (c.results == std::vector<int>{1, 1})
         {
             std::lock_guard<std::recursive_mutex> lock(device->Mutex());
-            EXPECT_EQ(SimPaperOf(*device).place, SimSheetPlace::None) << "the sheet has left";
+            const SimPaperPath& path = SimPaperOf(*device);
+            EXPECT_TRUE(path.place == SimSheetPlace::None ||
+                        (path.sheet && path.leadMm - path.sheet->lengthMm > SimPaperPath::kExitMm))
+                << "the sheet's tail is past the exit sensor";
         }
     }
     EXPECT_TRUE(driver.Failures().empty());
