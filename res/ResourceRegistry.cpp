@@ -22,6 +22,8 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgInputValue,
     &g_dlgNetworkParam,
     &g_dlgAdConMonitor,
+    &g_dlgGraphViewEasy,
+    &g_dlgAdjustment,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -32,6 +34,7 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpWifiLed1On,
     &g_bmpWifiLed2Off,
     &g_bmpWifiLed2On,
+    &g_bmpAdjustmentPicture,
 };
 
 const SXH_ICONRES* const kIcons[] = {

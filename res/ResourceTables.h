@@ -35,3 +35,6 @@ extern const SXH_BITMAPRES g_bmpWifiLed1On;
 extern const SXH_BITMAPRES g_bmpWifiLed2Off;
 extern const SXH_BITMAPRES g_bmpWifiLed2On;
 extern const SXH_DLGTEMPLATE g_dlgAdConMonitor;
+extern const SXH_DLGTEMPLATE g_dlgGraphViewEasy;
+extern const SXH_DLGTEMPLATE g_dlgAdjustment;
+extern const SXH_BITMAPRES g_bmpAdjustmentPicture;

@@ -240,3 +240,11 @@
 #define IDC_AD_CHANNEL15 1105
 #define IDC_AD_DFD_ADJ 1118
 #define IDC_AD_CLOSE 8
+// The enlarged graph view (163) and the adjustment runner (148) with its picture (203).
+#define IDD_GRAPH_VIEW_EASY 163
+#define IDC_GRAPH_VIEW_GRAPH 1088
+#define IDC_GRAPH_VIEW_STRIP 1089
+#define IDD_ADJUSTMENT 148
+#define IDC_ADJUSTMENT_TEXT 1110
+#define IDC_ADJUSTMENT_PICTURE 2600
+#define IDB_ADJUSTMENT_PICTURE 203

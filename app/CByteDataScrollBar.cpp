@@ -1,0 +1,3 @@
+#include "CByteDataScrollBar.h"
+
+CByteDataScrollBar::~CByteDataScrollBar() = default;

@@ -1,0 +1,3 @@
+#include "CGainOffsetScarollBar.h"
+
+CGainOffsetScarollBar::~CGainOffsetScarollBar() = default;

@@ -1,0 +1,3 @@
+#include "CLEDScrollBar.h"
+
+CLEDScrollBar::~CLEDScrollBar() = default;

@@ -1,0 +1,3 @@
+#include "CWordDataScrollBar.h"
+
+CWordDataScrollBar::~CWordDataScrollBar() = default;
