@@ -368,6 +368,11 @@ public:
         IMAGES_DEPTH = 8
     };
 
+    // Feed sensor adjustment: the stored reference becomes the mean of ten readings of A/D
+    // channel 2 (tray empty). 0 when written; on a command error the operator is told, the old
+    // reference is put back when the write had begun, and -1 is answered. Never throws.
+    int FeedSensorAdjustment();
+
 private:
     void InitRegistryValues();
     void VendorIn(BYTE sub, DWORD param, CByteArray& data);
