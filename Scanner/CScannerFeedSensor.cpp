@@ -6,8 +6,9 @@
 
 namespace
 {
-const char kFeedSensorError[] = "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
-                                "tray.\nPlease check the feed sensor.";
+const char kFeedSensorError[] =
+    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
+    "tray.\nPlease check the feed sensor.";
 const int kReadings = 10;
 const int kFeedSensorChannel = 2;
 } // namespace

@@ -22,6 +22,10 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgInputValue,
     &g_dlgNetworkParam,
     &g_dlgAdConMonitor,
+    &g_dlgFeedSensorAdjustment,
+    &g_dlgAnalog,
+    &g_dlgAnalogUssEx,
+    &g_dlgAnalogUss,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -32,6 +36,10 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpWifiLed1On,
     &g_bmpWifiLed2Off,
     &g_bmpWifiLed2On,
+    &g_bmpUssLampOff,
+    &g_bmpUssLampOn,
+    &g_bmpUssPhaseOff,
+    &g_bmpUssPhaseOn,
 };
 
 const SXH_ICONRES* const kIcons[] = {

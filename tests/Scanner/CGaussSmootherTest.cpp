@@ -7,7 +7,10 @@
 
 namespace
 {
-double W(int j, int s) { return std::exp(-double(j) * j / (2.0 * s * s)); }
+double W(int j, int s)
+{
+    return std::exp(-double(j) * j / (2.0 * s * s));
+}
 
 double Sum(int n, int s)
 {
@@ -23,11 +26,11 @@ TEST(CGaussSmoother, SigmaFollowsThePositionAndTheResolution)
     {
         int i, n, dpi, sigma;
     } const cases[] = {
-        {50, 100, 300, 11}, {20, 100, 300, 11}, {80, 100, 300, 11}, // the middle
-        {0, 100, 300, 11},  {10, 100, 300, 11}, {11, 100, 300, 10}, {19, 100, 300, 10},
-        {81, 100, 300, 10}, {89, 100, 300, 10}, {90, 100, 300, 11}, {99, 100, 300, 11},
-        {15, 100, 600, 20}, {50, 100, 600, 22}, {5, 1000, 600, 22},
-        {50, 100, 20, 1},   {50, 100, 10, 1},   {50, 100, 100000, 199}, // kept to the built kernels
+        {50, 100, 300, 11}, {20, 100, 300, 11},     {80, 100, 300, 11}, // the middle
+        {0, 100, 300, 11},  {10, 100, 300, 11},     {11, 100, 300, 10}, {19, 100, 300, 10},
+        {81, 100, 300, 10}, {89, 100, 300, 10},     {90, 100, 300, 11}, {99, 100, 300, 11},
+        {15, 100, 600, 20}, {50, 100, 600, 22},     {5, 1000, 600, 22}, {50, 100, 20, 1},
+        {50, 100, 10, 1},   {50, 100, 100000, 199}, // kept to the built kernels
     };
     for (const auto& c : cases)
         EXPECT_EQ(CGaussSmoother::SigmaAt(c.i, c.n, c.dpi), c.sigma) << c.i << "/" << c.n << " at " << c.dpi;
@@ -108,7 +111,7 @@ TEST(CGaussSmoother, SmoothsKnownLines)
     const double A = 1e9;
     struct
     {
-        int at;  // impulse position
+        int at; // impulse position
         int dpi;
     } const impulses[] = {{200, 300}, {200, 600}, {0, 300}, {n - 1, 300}};
     for (const auto& c : impulses)

@@ -22,8 +22,8 @@ void RecordShown(LPCSTR text, LPCSTR caption)
     EXPECT_STREQ(caption, "");
 }
 
-const char kError[] =
-    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on tray.\nPlease check the feed sensor.";
+const char kError[] = "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
+                      "tray.\nPlease check the feed sensor.";
 
 class FeedSensorTest : public ScannerTest
 {
