@@ -1,11 +1,12 @@
 #include "CGaussSmoother.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <new>
 #include <vector>
 
-CGaussSmoother::CGaussSmoother() : m_dSums{}, m_nLength(0) {}
+CGaussSmoother::CGaussSmoother() : m_dSums{}, m_nReach{}, m_nLength(0) {}
 
 CGaussSmoother::~CGaussSmoother() = default;
 
@@ -15,6 +16,7 @@ void CGaussSmoother::Clear()
     {
         m_pKernels[s].reset();
         m_dSums[s] = 0;
+        m_nReach[s] = 0;
     }
     m_nLength = 0;
 }
@@ -39,14 +41,25 @@ int CGaussSmoother::BuildKernels(int n)
         k[n] = 1.0;
         double wings = 0;
         const double d = -2.0 * s * s;
+        int reach = n;
         for (int j = 1; j <= n; ++j)
         {
-            const double w = std::exp(double(j) * j / d);
+            double w = std::exp(double(j) * j / d);
+            // Past this the weights are subnormal, then 0: slow to make and to use, and far below
+            // what any output can show.
+            if (w < DBL_MIN)
+            {
+                reach = j - 1;
+                std::fill(k, k + n - reach, 0.0);
+                std::fill(k + n + reach + 1, k + length, 0.0);
+                break;
+            }
             k[n + j] = w;
             k[n - j] = w;
             wings += w;
         }
         m_dSums[s] = 1 + 2 * wings;
+        m_nReach[s] = reach;
     }
     m_nLength = length;
     return 0;
@@ -93,12 +106,13 @@ int CGaussSmoother::Smooth(DWORD* out, const DWORD* in, int n, int, int dpi)
         ext[size_t(n + m)] = double(in[f]);
     }
 
-    const int taps = 2 * n + 1;
     for (int i = 0; i < n; ++i)
     {
         const int s = SigmaAt(i, n, dpi);
-        const double* k = m_pKernels[s].get();
-        const double* x = ext.data() + i; // tap -n of position i
+        const int reach = m_nReach[s];
+        const double* k = m_pKernels[s].get() + (n - reach);
+        const double* x = ext.data() + i + (n - reach); // tap -reach of position i
+        const int taps = 2 * reach + 1;
         double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
         int t = 0;
         for (; t + 4 <= taps; t += 4)

@@ -39,6 +39,8 @@ public:
 private:
     std::unique_ptr<double[]> m_pKernels[KERNEL_SLOTS];
     double m_dSums[KERNEL_SLOTS];
+    // The last j whose weight is not 0: taps beyond it add nothing.
+    int m_nReach[KERNEL_SLOTS];
     int m_nLength;
 };
 

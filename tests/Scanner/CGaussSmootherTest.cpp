@@ -113,7 +113,7 @@ TEST(CGaussSmoother, SmoothsKnownLines)
     {
         int at; // impulse position
         int dpi;
-    } const impulses[] = {{200, 300}, {200, 600}, {0, 300}, {n - 1, 300}};
+    } const impulses[] = {{200, 300}, {200, 600}, {0, 300}, {n - 1, 300}, {200, 20}, {n - 1, 20}};
     for (const auto& c : impulses)
     {
         std::vector<DWORD> in(n, 0);
