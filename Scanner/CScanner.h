@@ -412,6 +412,10 @@ public:
     void StoreLEDTriples();
     int LightAdjustment();
     int AdjustLampAnapro();
+    // Feed sensor adjustment: the stored reference becomes the mean of ten readings of A/D
+    // channel 2 (tray empty). 0 when written; on a command error the operator is told, the old
+    // reference is put back when the write had begun, and -1 is answered. Never throws.
+    int FeedSensorAdjustment();
 
 private:
     void InitRegistryValues();

@@ -24,6 +24,10 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgAdConMonitor,
     &g_dlgGraphViewEasy,
     &g_dlgAdjustment,
+    &g_dlgFeedSensorAdjustment,
+    &g_dlgAnalog,
+    &g_dlgAnalogUssEx,
+    &g_dlgAnalogUss,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -35,6 +39,10 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpWifiLed2Off,
     &g_bmpWifiLed2On,
     &g_bmpAdjustmentPicture,
+    &g_bmpUssLampOff,
+    &g_bmpUssLampOn,
+    &g_bmpUssPhaseOff,
+    &g_bmpUssPhaseOn,
 };
 
 const SXH_ICONRES* const kIcons[] = {

@@ -47,6 +47,9 @@ struct SimPhysicalFaults
     DWORD ussReplyBytes = 128;
     bool doubleFeed = false;    // every fed sheet is two sheets on top of each other
     WORD feedInitialValue = 2000;
+    // A/D channel 2 (the feed sensor) reads this much higher at every tenth A/D read (the 10th,
+    // 20th, ...): a sensor that flickers now and then, so a mean of ten reads is not one read.
+    int feedSensorFlicker = 0;
 };
 
 SimPhysicalFaults& SimFaultsOf(SimDevice& device);

@@ -106,6 +106,8 @@ std::vector<BYTE> SimAdChannels(SimDevice& device)
     int ch2 = ad[2] + (DfdLight(device) - SimSensors::kDfdLightIdle) / 4;
     if (paper & 0x01000100)
         ch2 -= SimSensors::kFeedPaper;
+    if (++SimSensorsOf(device).adReads % 10 == 0)
+        ch2 += SimFaultsOf(device).feedSensorFlicker;
     ad[2] = BYTE(std::clamp(ch2, 0, 255));
     if (!p.tray.empty() || p.sheet)
         ad[3] = BYTE(SimSensors::kPaperDetectWithPaper);

@@ -37,6 +37,7 @@ struct SimSensors
     std::vector<SimInputStep> inputScript;
     ULONGLONG inputStart = 0;
     unsigned statusReads = 0;
+    unsigned adReads = 0;
 };
 
 SimSensors& SimSensorsOf(SimDevice& device);
