@@ -22,6 +22,11 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgInputValue,
     &g_dlgNetworkParam,
     &g_dlgAdConMonitor,
+    &g_dlgFactoryWaitDevice,
+    &g_dlgCheckPageSample,
+    &g_dlgScannerCfg,
+    &g_dlgScannerCfgArray,
+    &g_dlgScannerCfgValue,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -32,6 +37,8 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpWifiLed1On,
     &g_bmpWifiLed2Off,
     &g_bmpWifiLed2On,
+    &g_bmpCheckPass,
+    &g_bmpCheckFail,
 };
 
 const SXH_ICONRES* const kIcons[] = {

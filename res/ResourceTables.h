@@ -35,3 +35,11 @@ extern const SXH_BITMAPRES g_bmpWifiLed1On;
 extern const SXH_BITMAPRES g_bmpWifiLed2Off;
 extern const SXH_BITMAPRES g_bmpWifiLed2On;
 extern const SXH_DLGTEMPLATE g_dlgAdConMonitor;
+
+extern const SXH_DLGTEMPLATE g_dlgFactoryWaitDevice;
+extern const SXH_DLGTEMPLATE g_dlgCheckPageSample;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfg;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfgArray;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfgValue;
+extern const SXH_BITMAPRES g_bmpCheckPass;
+extern const SXH_BITMAPRES g_bmpCheckFail;
