@@ -261,9 +261,10 @@ LRESULT CCheckTemplatePropertyPage::OnResultsChanged(WPARAM, LPARAM)
 void CCheckTemplatePropertyPage::OnBnClickedSkip()
 {
     m_bSkip = true;
-    if (m_hWorker)
-        WaitWorker();
-    else
+    // A check that has ended but whose finish is still queued counts as ended.
+    const BOOL running = m_hWorker && WaitForSingleObject(m_hWorker, 0) == WAIT_TIMEOUT;
+    WaitWorker();
+    if (!running)
         GoToNextPage();
     m_bSkip = false;
 }
