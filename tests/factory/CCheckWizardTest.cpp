@@ -6,6 +6,8 @@
 
 #include "CCheckProcStatusManager.h"
 #include "CCheckTemplatePropertyPage.h"
+#include "CCheckWizard.h"
+#include "CWinApp.h"
 #include "CCmdError.h"
 #include "FactoryFixture.h"
 #include "ProgramUtil.h"
@@ -258,4 +260,68 @@ TEST_F(CheckWizardTest, ClosingTheWizardDuringADeviceCommandJoinsTheCheckFirst)
     const DWORD reads = SimCommandCount(*device, 0xFF, 0x52);
     Sleep(50);
     EXPECT_EQ(SimCommandCount(*device, 0xFF, 0x52), reads) << "no command after the wizard closed";
+}
+
+TEST_F(FactoryTest, TheUltrasonicPageFollowsTheVitalDataBitOrTheModelText)
+{
+    const struct
+    {
+        const char* name;
+        const char* product;
+        DWORD ussBit;
+        bool vpdFails;
+        CCheckWizard::Mode mode;
+        BOOL present;
+        bool box;
+        bool topmost;
+    } cases[] = {
+        {"board check, bit set", "SX-H480", 1, false, CCheckWizard::MODE_BOARD_CHECK, TRUE, false, false},
+        {"board check, bit clear", "SX-H480", 0, false, CCheckWizard::MODE_BOARD_CHECK, FALSE, false, false},
+        {"board check, read fails", "SX-H480", 1, true, CCheckWizard::MODE_BOARD_CHECK, FALSE, true, true},
+        {"checker, model without it", "SX-H480", 1, false, CCheckWizard::MODE_CHECKER, FALSE, false, false},
+        {"checker, model with it", "SX-H365", 0, false, CCheckWizard::MODE_CHECKER, TRUE, false, false},
+        {"checker, read fails", "SX-7840M", 0, true, CCheckWizard::MODE_CHECKER, TRUE, true, false},
+    };
+    InstallSimulator();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        app->m_Scanner.CloseDevice();
+        device->Identity().product = c.product;
+        device->Store().SetInt("vpd.uss", c.ussBit);
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        if (c.vpdFails)
+            device->FailNext(0x12, 1, SimSense::Of(5, 0x2400), 0xF0);
+        const size_t boxes = driver.MessageBoxes().size();
+        EXPECT_EQ(CCheckWizard::IsUssPagePresent(c.mode), c.present);
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + (c.box ? 1 : 0));
+        if (c.box)
+            EXPECT_EQ((driver.MessageBoxes().back().type & MB_TOPMOST) != 0, c.topmost);
+    }
+}
+
+TEST_F(CheckWizardTest, TheCheckerRunIsTheMainWindowUnderTheBoardTitleAndDrainsEventsAfter)
+{
+    CTestCheckPage sensor(&results, "Sensor Check"), final(&results, "", CTestCheckPage::kOnce, 0);
+    CCheckTemplatePropertyPage* pages[] = {&sensor, &final};
+    std::string title;
+    bool mainWindow = false;
+    DWORD drainsDuring = 0;
+    driver.OnPropertySheet([&](CPropertySheet& s) {
+        CString text;
+        s.GetWindowText(text);
+        title = text;
+        mainWindow = AfxGetApp()->m_pMainWnd == &s;
+        WaitForPage(s, 1);
+        driver.PumpUntil([&] { return final.done > 0; }, 3000);
+        drainsDuring = SimCommandCount(*device, 0x28, 0x84);
+        driver.Click(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
+    });
+    EXPECT_EQ(CCheckWizard::Run(CCheckWizard::MODE_CHECKER, pages, 2), ID_WIZFINISH);
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(title, std::string(app->m_Scanner.GetBoardPartNumber(NULL)) + " check");
+    EXPECT_TRUE(mainWindow);
+    EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+    EXPECT_EQ(results.GetCheckResult("Sensor Check"), "OK");
+    EXPECT_GT(SimCommandCount(*device, 0x28, 0x84), drainsDuring);
 }
