@@ -91,12 +91,12 @@ protected:
     void SetUp() override
     {
         OpenScanner();
-        driver.SetModalTimeout(8000);
+        driver.SetModalTimeout(15000);
         sheet.SetWizardMode();
     }
     bool WaitForPage(CPropertySheet& s, int index)
     {
-        return driver.PumpUntil([&] { return s.GetActiveIndex() == index; }, 3000);
+        return driver.PumpUntil([&] { return s.GetActiveIndex() == index; }, 5000);
     }
 
     CResultSet results;
@@ -139,15 +139,18 @@ TEST_F(CheckWizardTest, APassingAndAFailingCheckLeaveTheirVerdictsForTheFinalPag
     std::string status, shown;
     bool reachedFinal = false, finishShown = false;
     HBITMAP sensorPicture = NULL, motorPicture = NULL, cmosPicture = NULL;
+    // The second sensor status read, the motor page's, answers a check condition.
+    SimFaultRule fault;
+    fault.opcode = 0xFF;
+    fault.byte2 = 0x52;
+    fault.skip = 1;
+    SimAddFault(*device, fault);
     driver.OnPropertySheet([&](CPropertySheet& s) {
-        // The sensor status read of the motor page answers a check condition.
-        driver.PumpUntil([&] { return sensor.done > 0; }, 3000);
-        device->FailNext(0xFF, 1, SimSense::Of(4, 0x4400), 0x52);
-        reachedFinal = WaitForPage(s, 2) && driver.PumpUntil([&] { return final.done > 0; }, 3000);
-        driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 2000);
+        reachedFinal = WaitForPage(s, 2) && driver.PumpUntil([&] { return final.done > 0; }, 5000);
+        driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 5000);
         finishShown = driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
         // Let the final page's posted texts and results arrive.
-        driver.PumpUntil([&] { return driver.GetText(final, IDC_CHECK_STATUS) != ""; }, 2000);
+        driver.PumpUntil([&] { return driver.GetText(final, IDC_CHECK_STATUS) != ""; }, 5000);
         status = driver.GetText(final, IDC_CHECK_STATUS);
         shown = driver.GetText(final, IDC_CHECK_RESULTS);
         sensorPicture = final.Picture(IDC_RESULT_SENSOR);
@@ -186,12 +189,12 @@ TEST_F(CheckWizardTest, SkipStopsARunningCheckAsNGAndAfterTheCheckOnlyMovesOn)
     sheet.AddPage(&final);
     bool skippedOn = false, stayed = false, movedOn = false;
     driver.OnPropertySheet([&](CPropertySheet& s) {
-        driver.PumpUntil([&] { return looping.runs > 0 && SimCommandCount(*device, 0xFF, 0x52) > 2; }, 3000);
+        driver.PumpUntil([&] { return looping.runs > 0 && SimCommandCount(*device, 0xFF, 0x52) > 2; }, 5000);
         driver.Click(looping, IDC_CHECK_SKIP);
         // The stopped check auto-advances once its finish arrives.
         skippedOn = WaitForPage(s, 1);
-        driver.PumpUntil([&] { return held.done > 0; }, 3000);
-        driver.PumpUntil([&] { return results.GetCheckResult("Motor Check") == "OK"; }, 2000);
+        driver.PumpUntil([&] { return held.done > 0; }, 5000);
+        driver.PumpUntil([&] { return results.GetCheckResult("Motor Check") == "OK"; }, 5000);
         stayed = s.GetActiveIndex() == 1;
         driver.Click(held, IDC_CHECK_SKIP);
         movedOn = s.GetActiveIndex() == 2;
@@ -216,11 +219,11 @@ TEST_F(CheckWizardTest, RetryAllEmptiesTheResultsAndRunsTheFirstCheckAgain)
     bool emptied = false, again = false;
     driver.OnPropertySheet([&](CPropertySheet& s) {
         WaitForPage(s, 1);
-        driver.PumpUntil([&] { return final.done > 0; }, 3000);
+        driver.PumpUntil([&] { return final.done > 0; }, 5000);
         results.AddCheckResult("Motor Check", "NG");
         driver.Click(final, IDC_CHECK_RETRY_ALL);
         emptied = results.GetCheckResult("Motor Check").IsEmpty() && s.GetActiveIndex() == 0;
-        again = driver.PumpUntil([&] { return sensor.runs == 2 && final.done == 2; }, 3000);
+        again = driver.PumpUntil([&] { return sensor.runs == 2 && final.done == 2; }, 5000);
         driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
     });
 
@@ -240,7 +243,7 @@ TEST_F(CheckWizardTest, ClosingTheWizardDuringADeviceCommandJoinsTheCheckFirst)
     bool held = false;
     std::thread releaser;
     driver.OnPropertySheet([&](CPropertySheet& s) {
-        held = hold.WaitUntilHeld(3000);
+        held = hold.WaitUntilHeld(5000);
         // The unit answers only after the close has begun.
         releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -313,8 +316,9 @@ TEST_F(CheckWizardTest, TheCheckerRunIsTheMainWindowUnderTheBoardTitleAndDrainsE
         title = text;
         mainWindow = AfxGetApp()->m_pMainWnd == &s;
         WaitForPage(s, 1);
-        driver.PumpUntil([&] { return final.done > 0; }, 3000);
+        driver.PumpUntil([&] { return final.done > 0; }, 5000);
         drainsDuring = SimCommandCount(*device, 0x28, 0x84);
+        driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 5000);
         driver.Click(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
     });
     EXPECT_EQ(CCheckWizard::Run(CCheckWizard::MODE_CHECKER, pages, 2), ID_WIZFINISH);

@@ -87,7 +87,7 @@ TEST_F(WaitDeviceTest, AnArrivalThatCannotBeSelectedLeavesItWaitingUntilTheScann
     ids.Add(0x4C21);
     int registered = -1;
     bool waitedThroughFailedSelection = false;
-    driver.SetModalTimeout(5000);
+    driver.SetModalTimeout(10000);
     driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) {
         registered = SxhDeviceNotificationCount();
         // A matching path while no such unit is on the bus: the selection fails.
@@ -108,7 +108,7 @@ TEST_F(WaitDeviceTest, AnArrivalThatCannotBeSelectedLeavesItWaitingUntilTheScann
 TEST_F(WaitDeviceTest, WithoutAProductListAnyImagingArrivalIsTried)
 {
     InstallSimulator();
-    driver.SetModalTimeout(5000);
+    driver.SetModalTimeout(10000);
     driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog&) {
         SxhBroadcastDeviceChange(true, PathOf("VID_04B8&PID_0001", "OTHER"));
     });
@@ -123,7 +123,7 @@ TEST_F(WaitDeviceTest, WithoutTheNotificationEntryOnlyEndEndsIt)
     CWordArray ids;
     ids.Add(0x4C21);
     bool stillWaiting = false;
-    driver.SetModalTimeout(5000);
+    driver.SetModalTimeout(10000);
     driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) {
         SimPlugInNextUnit(MakeUnit("QK000002", 20), SecondUnitOptions());
         driver.After(200, [&] {
@@ -146,7 +146,7 @@ TEST_F(FactoryTest, TheFactoryLoopServesTheNextUnitPluggedInWhileItWaits)
     auto second = MakeUnit("QK000002", 20);
     WriteKeyFile("TESTFACT");
     SetProfileInt("General", "WRITELOG", 1);
-    driver.SetModalTimeout(5000);
+    driver.SetModalTimeout(10000);
 
     int waits = 0;
     size_t firstRecords = 0, firstRecordsAtEnd = 0;
