@@ -7,6 +7,7 @@
 #include "CArrayT.h"
 #include "CListT.h"
 #include "CConfig.h"
+#include "CFactoryWaitDeviceDlg.h"
 #include "CPasswordDialog.h"
 #include "CQozArchiveString.h"
 #include "CStdioFile.h"
@@ -255,8 +256,11 @@ INT_PTR CZeltoToolApp::RunFactoryQAMode()
     return IDCANCEL;
 }
 
-// Without a wait for the next unit the factory loop ends after its first scanner.
-INT_PTR CZeltoToolApp::WaitForNextScanner(CStringList&, CWordArray&) { return IDCANCEL; }
+INT_PTR CZeltoToolApp::WaitForNextScanner(CStringList& names, CWordArray& productIds)
+{
+    CFactoryWaitDeviceDlg dlg(NULL, &names, &productIds);
+    return LocDoModal(dlg, IDD_FACTORY_WAIT_DEVICE);
+}
 
 int CZeltoToolApp::SuspendButtonLauncher(LPCSTR pszMutexName, LPCSTR pszModel, int nResume)
 {

@@ -28,6 +28,11 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgAnalog,
     &g_dlgAnalogUssEx,
     &g_dlgAnalogUss,
+    &g_dlgFactoryWaitDevice,
+    &g_dlgCheckPageSample,
+    &g_dlgScannerCfg,
+    &g_dlgScannerCfgArray,
+    &g_dlgScannerCfgValue,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -43,6 +48,8 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpUssLampOn,
     &g_bmpUssPhaseOff,
     &g_bmpUssPhaseOn,
+    &g_bmpCheckPass,
+    &g_bmpCheckFail,
 };
 
 const SXH_ICONRES* const kIcons[] = {

@@ -46,3 +46,11 @@ extern const SXH_BITMAPRES g_bmpUssLampOff;
 extern const SXH_BITMAPRES g_bmpUssLampOn;
 extern const SXH_BITMAPRES g_bmpUssPhaseOff;
 extern const SXH_BITMAPRES g_bmpUssPhaseOn;
+
+extern const SXH_DLGTEMPLATE g_dlgFactoryWaitDevice;
+extern const SXH_DLGTEMPLATE g_dlgCheckPageSample;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfg;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfgArray;
+extern const SXH_DLGTEMPLATE g_dlgScannerCfgValue;
+extern const SXH_BITMAPRES g_bmpCheckPass;
+extern const SXH_BITMAPRES g_bmpCheckFail;

@@ -290,3 +290,35 @@
 #define IDB_USS_LAMP_ON 187
 #define IDB_USS_PHASE_OFF 188
 #define IDB_USS_PHASE_ON 189
+// Waiting for the next scanner (CFactoryWaitDeviceDlg)
+#define IDD_FACTORY_WAIT_DEVICE 218
+#define IDC_WAIT_MODEL 1390
+#define IDC_WAIT_PROMPT 1391
+// Check wizard pages (CCheckTemplatePropertyPage): the controls every page has, the result pictures
+#define IDB_CHECK_PASS 217
+#define IDB_CHECK_FAIL 218
+#define IDC_CHECK_STATUS 1298
+#define IDC_CHECK_RESULTS 1020
+#define IDC_RESULT_FIRMWARE 1300
+#define IDC_RESULT_USS 1301
+#define IDC_RESULT_SENSOR 1302
+#define IDC_RESULT_CMOS 1303
+#define IDC_RESULT_MOTOR 1304
+#define IDC_CHECK_SKIP 1165
+#define IDC_CHECK_RETRY_ALL 1166
+#define IDC_CHECK_RETRY 1167
+#define IDD_CHECK_PAGE_SAMPLE 9020
+// Scanner configuration editor (CScannerCfgDlg, CScannerCfgArray, CScannerCfgValueDlg)
+#define IDD_SCANNER_CFG 192
+#define IDD_SCANNER_CFG_ARRAY 190
+#define IDD_SCANNER_CFG_VALUE 191
+#define IDC_CFG_PARAM 1234
+#define IDC_CFG_PLACE 1243
+#define IDC_CFG_SET 2
+#define IDC_CFG_GET 3
+#define IDC_CFG_VALUE_LINE 1020
+#define IDC_CFG_CLOSE 8
+#define IDC_CFG_BYTE0 1036
+#define IDC_CFG_HEX 1085
+#define IDC_CFG_DEC 1086
+#define IDC_CFG_VALUE 4000

@@ -174,6 +174,17 @@ void SimStartFromEnvironment()
                    });
 }
 
+void SimPlugInNextUnit(std::shared_ptr<SimDevice> next, SimInstallOptions options)
+{
+    SimStartFromEnvironment();
+    std::shared_ptr<Installed> gone = Swap(Make(std::move(next), options));
+    // Announced outside the bus lock: the windows that hear it may ask the bus again at once.
+    if (gone && gone->options.sti)
+        SxhBroadcastDeviceChange(false, gone->options.devicePath);
+    if (options.sti)
+        SxhBroadcastDeviceChange(true, options.devicePath);
+}
+
 SimInstallGuard::SimInstallGuard(std::shared_ptr<SimDevice> device, SimInstallOptions options)
     : m_device(device)
 {

@@ -325,6 +325,9 @@ void ApplyClassicPalette(QApplication* app)
 }
 } // namespace
 
+// QtDeviceChange.cpp.
+void SxhInstallDeviceChangeDelivery();
+
 void EnsureApp()
 {
     if (g_appReady.load(std::memory_order_acquire))
@@ -365,6 +368,7 @@ void EnsureApp()
     g_app->installEventFilter(new KeyFilter);
     SxhSetWindowDispatcher(&DispatchFromThreadQueue);
     SxhSetUiWaitServer(GetCurrentThreadId(), &ServeWhileWaiting, &WakeLoopForCalls);
+    SxhInstallDeviceChangeDelivery();
     g_appReady.store(true, std::memory_order_release);
 }
 
