@@ -22,6 +22,9 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgInputValue,
     &g_dlgNetworkParam,
     &g_dlgAdConMonitor,
+    &g_dlgWait,
+    &g_dlgWaitDeviceArrival,
+    &g_dlgFirmLoad,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

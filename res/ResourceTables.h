@@ -35,3 +35,7 @@ extern const SXH_BITMAPRES g_bmpWifiLed1On;
 extern const SXH_BITMAPRES g_bmpWifiLed2Off;
 extern const SXH_BITMAPRES g_bmpWifiLed2On;
 extern const SXH_DLGTEMPLATE g_dlgAdConMonitor;
+
+extern const SXH_DLGTEMPLATE g_dlgWait;
+extern const SXH_DLGTEMPLATE g_dlgWaitDeviceArrival;
+extern const SXH_DLGTEMPLATE g_dlgFirmLoad;

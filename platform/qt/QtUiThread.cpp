@@ -365,6 +365,7 @@ void EnsureApp()
     g_app->installEventFilter(new KeyFilter);
     SxhSetWindowDispatcher(&DispatchFromThreadQueue);
     SxhSetUiWaitServer(GetCurrentThreadId(), &ServeWhileWaiting, &WakeLoopForCalls);
+    InstallDeviceChangeSink();
     g_appReady.store(true, std::memory_order_release);
 }
 
