@@ -318,10 +318,13 @@ TEST_F(FirmLoadTest, ALoadCutShortLeavesTheBootProgramAndASecondLoadMendsIt)
         const char* name;
         SimNamedFault fault;
         DWORD value;
+        const char* box; // the message, when the case fixes it
+        bool imageLost;  // the special block holds no valid image afterwards
     };
     const Case cases[] = {
-        {"the unit leaves the bus", SimNamedFault::LoadInterrupted, 1000},
-        {"a write error", SimNamedFault::FlashWriteError, 40},
+        {"the unit leaves the bus", SimNamedFault::LoadInterrupted, 1000, nullptr, true},
+        {"a write error", SimNamedFault::FlashWriteError, 40, nullptr, true},
+        {"a read-back that differs", SimNamedFault::FlashStaleRead, 0, "Data Compare Error", false},
     };
     for (const Case& c : cases)
     {
@@ -329,6 +332,8 @@ TEST_F(FirmLoadTest, ALoadCutShortLeavesTheBootProgramAndASecondLoadMendsIt)
         ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
         ASSERT_FALSE(app->m_Scanner.IsBootMode());
         app->WriteProfileInt("Firm Load", "AutoReset", 1);
+        // Unlike the file, so that a read of the old cells cannot pass the compare.
+        SimSetFlashBlock(*device, 0, std::vector<BYTE>(0x4000, 0xFF));
         const std::vector<std::vector<BYTE>> before = Flash();
         const std::string path = MakeFile("cut", kFirmware);
         SimInjectFault(*device, c.fault, c.value);
@@ -340,17 +345,22 @@ TEST_F(FirmLoadTest, ALoadCutShortLeavesTheBootProgramAndASecondLoadMendsIt)
         const auto& box = driver.MessageBoxes().back();
         EXPECT_FALSE(box.text.empty());
         EXPECT_EQ(box.text.find("Failure Loading"), std::string::npos) << box.text;
+        if (c.box)
+        {
+            EXPECT_EQ(box.text, c.box);
+        }
         EXPECT_EQ(std::count(driver.OpenedDialogs().begin() + long(opened), driver.OpenedDialogs().end(),
                              IDD_WAIT_DEVICE_ARRIVAL),
                   0)
             << "no auto reset after a failed load";
-        EXPECT_FALSE(SimFirmwareValid(*device)) << "the old image was erased first";
+        EXPECT_EQ(SimFirmwareValid(*device), !c.imageLost) << "the old image was erased first";
         for (int i = 0; i < 2000 && !device->IsPresent(); ++i)
             ::Sleep(10);
         EXPECT_TRUE(device->InBootMode());
 
         // Again, on the scanner object as the failed load left it.
         SimClearFaultRules(*device);
+        SimFlashFreezeReads(*device, false);
         device->ClearRecords();
         SimResetCommandCounts(*device);
         EXPECT_EQ(Run(path), IDOK);
