@@ -33,6 +33,9 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgScannerCfg,
     &g_dlgScannerCfgArray,
     &g_dlgScannerCfgValue,
+    &g_dlgWait,
+    &g_dlgWaitDeviceArrival,
+    &g_dlgFirmLoad,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -54,3 +54,7 @@ extern const SXH_DLGTEMPLATE g_dlgScannerCfgArray;
 extern const SXH_DLGTEMPLATE g_dlgScannerCfgValue;
 extern const SXH_BITMAPRES g_bmpCheckPass;
 extern const SXH_BITMAPRES g_bmpCheckFail;
+
+extern const SXH_DLGTEMPLATE g_dlgWait;
+extern const SXH_DLGTEMPLATE g_dlgWaitDeviceArrival;
+extern const SXH_DLGTEMPLATE g_dlgFirmLoad;

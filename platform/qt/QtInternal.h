@@ -185,6 +185,8 @@ template <class F> auto OnUi(F&& fn) -> decltype(fn())
 
 // ---- The UI thread (QtUiThread.cpp) ----
 void EnsureApp();
+// WM_DEVICECHANGE of the device-notification stand-in reaches the windows (QtDeviceChange.cpp).
+void InstallDeviceChangeSink();
 // Delivers one message as the loop would: the pre-translation hook first, then the window.
 void DispatchQueued(MSG& msg);
 int StartQtTimer(DWORD realMs, HWND h, UINT_PTR id);

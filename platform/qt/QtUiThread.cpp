@@ -325,9 +325,6 @@ void ApplyClassicPalette(QApplication* app)
 }
 } // namespace
 
-// QtDeviceChange.cpp.
-void SxhInstallDeviceChangeDelivery();
-
 void EnsureApp()
 {
     if (g_appReady.load(std::memory_order_acquire))
@@ -368,7 +365,7 @@ void EnsureApp()
     g_app->installEventFilter(new KeyFilter);
     SxhSetWindowDispatcher(&DispatchFromThreadQueue);
     SxhSetUiWaitServer(GetCurrentThreadId(), &ServeWhileWaiting, &WakeLoopForCalls);
-    SxhInstallDeviceChangeDelivery();
+    InstallDeviceChangeSink();
     g_appReady.store(true, std::memory_order_release);
 }
 
