@@ -27,19 +27,24 @@ protected:
         InstallSimulator();
         ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
     }
+    // One rule for every frame the test opens: the step of the Run that opened it, then Close.
     void Run(std::function<void(CAnalogDlg&, CAnalogUSSExDlg&)> step, CAnalogDlg* dlg = nullptr)
     {
-        driver.OnModal(IDD_ANALOG,
-                       [step, this](CDialog& d)
-                       {
-                           auto& frame = static_cast<CAnalogDlg&>(d);
-                           auto* page = dynamic_cast<CAnalogUSSExDlg*>(frame.GetCurrentPage());
-                           if (page)
-                               step(frame, *page);
-                           else
-                               ADD_FAILURE() << "no ultrasonic page in view";
-                           driver.Click(d, IDC_ANALOG_CLOSE);
-                       });
+        if (!m_ruled)
+        {
+            m_ruled = true;
+            driver.OnModal(IDD_ANALOG,
+                           [this](CDialog& d)
+                           {
+                               auto& frame = static_cast<CAnalogDlg&>(d);
+                               if (auto* page = dynamic_cast<CAnalogUSSExDlg*>(frame.GetCurrentPage()))
+                                   m_step(frame, *page);
+                               else
+                                   ADD_FAILURE() << "no ultrasonic page in view";
+                               driver.Click(d, IDC_ANALOG_CLOSE);
+                           });
+        }
+        m_step = std::move(step);
         CAnalogDlg own;
         EXPECT_EQ(LocDoModal(dlg ? *dlg : own, IDD_ANALOG), IDOK);
         EXPECT_TRUE(driver.Failures().empty());
@@ -76,6 +81,9 @@ protected:
             },
             ms);
     }
+    bool m_ruled = false;
+    std::function<void(CAnalogDlg&, CAnalogUSSExDlg&)> m_step;
+
     static size_t Threads()
     {
         size_t n = 0;
@@ -195,7 +203,19 @@ TEST_F(AnalogTest, AChatteringSensorIsFollowedAndFailedReadsOrShortPagesKeepTheL
 
 TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
 {
-    const size_t before = Threads();
+    // A first frame, so the window layer's own threads are up before counting.
+    Run([&](CAnalogDlg&, CAnalogUSSExDlg& page) { ASSERT_TRUE(Shows(page, "82", "0A", "82")); });
+    size_t before = Threads();
+    for (auto settled = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - settled < std::chrono::milliseconds(300);)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (Threads() != before)
+        {
+            before = Threads();
+            settled = std::chrono::steady_clock::now();
+        }
+    }
     std::thread holder;
     std::atomic<bool> held{false}, release{false};
     // The tool's clock runs fast here: its 5 s limit passes in a fraction of a second.
