@@ -29,7 +29,7 @@ std::shared_ptr<SimDevice> SimInstalledDevice();
 // Installs the unit that SXH_SIMULATOR asks for, once per process; nothing when it is unset or "0".
 void SimStartFromEnvironment();
 
-// The next unit on the line, as a worker swaps scanners: the installed unit is unplugged (its
+// The next unit on the line, as the factory line swaps scanners: the installed unit is unplugged (its
 // removal announced to the registered windows), `next` takes its place behind the stand-ins with
 // `options` (its own device path, so its own serial number and state), and its arrival is
 // announced. A guard that installed an earlier unit still puts its own previous one back.
