@@ -576,6 +576,11 @@ public:
     void ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines, WORD xRes,
                             WORD yRes, BOOL toEnd, BOOL split);
 
+public:
+    // Light correction and the full adjustment sequences. Failures are thrown as CCmdError pointers.
+    // The light correction by the feeder between its two status texts.
+    void DokotaiAdjustment();
+
 protected:
     CScanner();
 };
