@@ -11,11 +11,14 @@
 #include "CCmdError.h"
 #include "CFile.h"
 #include "CMessageString.h"
+#include "AdjustmentTestUtil.h"
 #include "DokotaiAdjustment.h"
 #include "ScannerFixture.h"
+#include "SimFaults.h"
 #include "SimFlash.h"
 #include "SimMedia.h"
 #include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
 #include "WinTime.h"
 
 namespace fs = std::filesystem;
@@ -268,5 +271,135 @@ TEST(DokotaiTable, RatioAndStoredValues)
         ASSERT_EQ(36u, bytes.size());
         EXPECT_EQ(c.stored, Le16(bytes, 34));
         fs::remove(path);
+    }
+}
+
+namespace
+{
+// The sequence's own texts, in their order, within everything the steps post.
+bool InOrder(const std::vector<std::string>& texts, const std::vector<std::string>& wanted)
+{
+    size_t at = 0;
+    for (const std::string& t : texts)
+        if (at < wanted.size() && t == wanted[at])
+            at++;
+    return at == wanted.size();
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    for (const std::string& t : texts)
+        if (t == text)
+            return true;
+    return false;
+}
+
+int Signed(int word) { return int(short(WORD(word))); }
+
+const size_t kTotalCounter = 4; // one of the counters the sequence clears
+
+// The charts the sequence consumes, in the order it feeds them.
+void LoadSequenceSheets(SimDevice& device, bool withWhite = true)
+{
+    SimPaperOf(device).AddSheets(SimSheet::ScaleChart());
+    SimPaperOf(device).AddSheets(SimSheet::RegistChart());
+    if (withWhite)
+        SimPaperOf(device).AddSheets(SimSheet::White());
+}
+} // namespace
+
+using AdjustmentSequenceTest = DokotaiTest;
+
+TEST_F(AdjustmentSequenceTest, HealthyUnitRunsEveryStepAndClearsTheCounters)
+{
+    LoadSequenceSheets(*device);
+    SimAddCounter(*device, kTotalCounter, 1234);
+    LogCapture log("sequence");
+    ASSERT_EQ("", Failure([&] { scanner->AdjustmentSequence(); }));
+
+    // Scans empty the status list on their way; the log keeps every text posted.
+    const std::vector<std::string> texts = log.Lines();
+    EXPECT_TRUE(InOrder(texts, {"Scale Rate Adjustment ...", "Check Sensor Connected...", "Regist Adjustment ...",
+                                "Feed Sensor Adjustment ...", "Light Adjustment ...", "Dokotai Adjustment ...",
+                                "Dokotai Adjustment Completed"}))
+        << testing::PrintToString(texts);
+    // Scale pass with the power-on regist words, then registration: margins near zero and the
+    // ratio 1 / feed factor (stored x 32768).
+    WORD scale = 0;
+    scanner->GetFactoryScale(&scale);
+    EXPECT_NEAR(32768.0 / SimPhysicalFaults().feedFactor, scale, 40);
+    int off = 0, on = 0;
+    scanner->GetResistData(&off, &on);
+    EXPECT_NEAR(SimPhysicalFaults().leadingOffset, Signed(on), 2);
+    EXPECT_NEAR(-SimPhysicalFaults().trailingOffset, Signed(off), 2);
+
+    const std::vector<BYTE> table = ReadAll(TempFile("Dokotai.dat"));
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table, Flash(CScanner::ADJUST_DATA_ADDRESS, table.size()));
+    EXPECT_EQ(0u, SimCounter(*device, kTotalCounter));
+}
+
+TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
+{
+    const std::string registOn =
+        "Regist adjustment failed!\nOver limitation regist on value.\nIf you already set [DebugRegistAdjust] "
+        "registory key in [Scanner] entry, please check DebugAdjust.bmp in temp folder.";
+    const struct
+    {
+        const char* name;
+        void (*fault)(SimPhysicalFaults&);
+        bool white;
+        std::string text;
+        const char* notReached;
+        bool adReadFails = false;
+    } cases[] = {
+        {"feed 1.5 % short", [](SimPhysicalFaults& f) { f.feedFactor = 0.985; }, true, "Scale Rate Adjustment Error",
+         "Check Sensor Connected..."},
+        {"leading edge beyond the limit", [](SimPhysicalFaults& f) { f.leadingOffset = 110; }, true, registOn,
+         "Light Adjustment ..."},
+        {"no sheet left for the light adjustment", [](SimPhysicalFaults&) {}, false, "No paper", nullptr},
+        {"feed sensor not read", [](SimPhysicalFaults&) {}, true,
+         "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on tray.\nPlease check the "
+         "feed sensor.",
+         "Light Adjustment ...", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        c.fault(SimFaultsOf(*device));
+        SimPaperOf(*device).tray.clear();
+        SimPaperOf(*device).sheet.reset();
+        SimPaperOf(*device).place = SimSheetPlace::None;
+        LoadSequenceSheets(*device, c.white);
+        scanner->SetResistData(WORD(-7), WORD(5));
+        SimAddCounter(*device, kTotalCounter, 1);
+        const std::vector<BYTE> flash = Flash(CScanner::ADJUST_DATA_ADDRESS, 64);
+        SimClearFaultRules(*device);
+        if (c.adReadFails)
+        {
+            SimFaultRule rule;
+            rule.opcode = 0xFF;
+            rule.byte2 = 0x55;
+            SimAddFault(*device, rule);
+        }
+
+        std::vector<std::string> texts;
+        {
+            LogCapture log("sequence");
+            EXPECT_EQ(c.text, Failure([&] { scanner->AdjustmentSequence(); }));
+            texts = log.Lines();
+        }
+        if (c.notReached)
+            EXPECT_FALSE(Has(texts, c.notReached));
+        EXPECT_FALSE(Has(texts, "Dokotai Adjustment Completed"));
+        EXPECT_NE(0u, SimCounter(*device, kTotalCounter));
+        EXPECT_EQ(flash, Flash(CScanner::ADJUST_DATA_ADDRESS, 64));
+        if (c.text == registOn)
+        {
+            int off = 0, on = 0;
+            scanner->GetResistData(&off, &on);
+            EXPECT_EQ(std::make_pair(-7, 5), std::make_pair(Signed(off), Signed(on)));
+        }
     }
 }
