@@ -494,6 +494,8 @@ public:
     static void RemoveDummyPixels(CSumBuf& sums, const int* table, int segments);
 
     void SelectAdjustMode(int channels, int bits, int dpi);
+    // 600 dpi, the full width, 100 lines centred in the length.
+    void SelectMeasureWindow();
     // Applies one setting update {id, value} to the scan settings.
     void SetSettingValue(int id, int value);
     void SetAllLEDsOff();

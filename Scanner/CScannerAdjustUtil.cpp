@@ -36,6 +36,15 @@ void CScanner::SelectAdjustMode(int channels, int bits, int dpi)
     SetSettingValue(3, dpi);
 }
 
+void CScanner::SelectMeasureWindow()
+{
+    SetSettingValue(2, 600);
+    SetSettingValue(3, 600);
+    SetSettingValue(4, -1);
+    SetSettingValue(5, 100);
+    SetSettingValue(7, -1);
+}
+
 void CScanner::SetAllLEDsOff()
 {
     static const int kIds[] = {23, 25, 27, 24, 26, 28, 29, 31, 33, 30, 32, 34, 39, 42};

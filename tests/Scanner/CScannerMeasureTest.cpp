@@ -442,3 +442,87 @@ TEST(DummyPixelTest, OtherResolutionsAndMismatchedLinesAreSoftwareErrors)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeasureTest, LineSumsOfTheCurrentScanCoverPixelsTimesChannels)
+{
+    SetUpStep(3, 300);
+    scanner->nScanMode = 255;
+    CSumBuf first;
+    scanner->MeasurePixelSums(first); // leaves the unit set up
+    device->ClearRecords();
+    CSumBuf sums;
+    scanner->ReadLineSums(sums);
+    EXPECT_EQ(3 * 2552, sums.GetSize());
+    EXPECT_EQ(1, sums.GetLineCount());
+    EXPECT_GE(sums.GetMin(), 140u);
+    EXPECT_LE(sums.GetMax(), 170u);
+    // No set-up and no adjust page: the scan and its reads only (with the sense of the short one).
+    for (const SimRecord& r : device->Records())
+        EXPECT_TRUE(r.cdb[0] == 0x1B || r.cdb[0] == 0x28 || r.cdb[0] == 0x03) << Hex(r.cdb);
+}
+
+TEST_F(MeasureTest, DifferenceFormKeepsTheFirstHalfUnlessAskedForAll)
+{
+    SetUpStep(1, 300);
+    scanner->nScanMode = 255;
+    CSumBuf dark;
+    scanner->MeasureLines(dark, TRUE, 0);
+    for (BOOL all : {FALSE, TRUE})
+    {
+        CSumBuf diff;
+        scanner->MeasureLinesLess(diff, dark, all);
+        EXPECT_EQ(all ? 2 * 2552 : 2552, diff.GetSize());
+        // Two dark readings differ by noise only.
+        EXPECT_LT(diff.GetMax(), 20u);
+    }
+}
+
+TEST_F(MeasureTest, SaturationMaximaLightOnlyTheColourPairs)
+{
+    SetUpStep(3, 300);
+    int front = 0, back = 0;
+    scanner->MeasureSaturateMaxLevels(&front, &back);
+    EXPECT_EQ(4095, front);
+    EXPECT_EQ(4095, back);
+    const std::vector<BYTE>& adjust = SimScanOf(*device).adjust;
+    EXPECT_EQ(8191, adjust[8] << 8 | adjust[9]);
+    for (int w = LED_RED; w <= LED_OPP_BLUE; w++)
+        EXPECT_EQ(0, scanner->wLedInUse[0][w]);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeasureTest, H390GroupTakesItsSensorSubTypeFromTheServiceData)
+{
+    scanner->CloseDevice();
+    device->Identity().product = "SX-H390";
+    ASSERT_TRUE(scanner->OpenByName(kStiName));
+    const struct
+    {
+        BYTE stored;
+        int subType;
+    } cases[] = {{2, 2}, {1, 1}, {7, 1}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        scanner->SetFrontImageSensorType(c.stored);
+        SetUpStep(1, 300);
+        scanner->nScanMode = 255;
+        CSumBuf sums;
+        // The simulated unit's lines carry no dummy pixels, so this model's table refuses them
+        // after the scan; the sub-type was taken before it.
+        try
+        {
+            scanner->MeasureLines(sums, TRUE, 0);
+            ADD_FAILURE();
+        }
+        catch (CCmdError* e)
+        {
+            EXPECT_EQ("Software error", ErrorText(e));
+        }
+        EXPECT_EQ(c.subType, scanner->m_nSensorSubType) << int(c.stored);
+    }
+}
+} // namespace
