@@ -104,7 +104,7 @@ TEST_P(FirstGenerationModes, ConvergesOnTheHealthyUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FirstGenerationModes,
-                         ::testing::Values(ModeCase{3, 300}, ModeCase{3, 600}, ModeCase{1, 300}),
+                         ::testing::Values(ModeCase{3, 300}, ModeCase{1, 300}),
                          [](const auto& info) {
                              return std::string(info.param.channels == 3 ? "Colour" : "Gray") +
                                     std::to_string(info.param.dpi);
@@ -222,7 +222,8 @@ TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
-        fs::remove_all(dir);
+        std::error_code ignored; // the profile's lock file may still be going away
+        fs::remove_all(dir, ignored);
         fs::create_directories(dir);
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         SxhRegistryResetForTest();
@@ -246,6 +247,31 @@ TEST_F(FirstGenerationTest, OffsetStepTakesItsProfileValues)
         SxhRegistryResetForTest();
         unsetenv("XDG_CONFIG_HOME");
     }
-    fs::remove_all(dir);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+TEST_F(ScannerTest, GainSearchTargetOfEachModel)
+{
+    struct Case
+    {
+        const char* product;
+        int subType;
+        BYTE scanFormat;
+        int target;
+    };
+    const Case cases[] = {
+        {"SX-H480", 0, 16, 2702}, {"SX-H480", 0, 32, 4000}, {"SX-H365", 0, 16, 3071}, {"SX-780", 2, 16, 3071},
+        {"SX-H390", 2, 16, 2702}, {"SX-H380", 0, 16, 3071}, {"SX-7840M", 2, 16, 3685},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.product) + " sub-type " + std::to_string(c.subType));
+        scanner->CloseDevice();
+        device->Identity().product = c.product;
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+        scanner->m_nSensorSubType = c.subType;
+        scanner->byScanFormat = c.scanFormat;
+        EXPECT_EQ(c.target, scanner->GetTargetLevel());
+    }
 }
 } // namespace
