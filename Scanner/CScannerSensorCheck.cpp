@@ -96,7 +96,7 @@ void CScanner::CheckSensorConnected()
             }
         }
     }
-    catch (CCmdError*)
+    catch (...)
     {
         CopySettingsFrom(&saved);
         throw;

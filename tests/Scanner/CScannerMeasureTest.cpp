@@ -492,3 +492,37 @@ TEST_F(MeasureTest, SaturationMaximaLightOnlyTheColourPairs)
         EXPECT_EQ(0, scanner->wLedInUse[0][w]);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeasureTest, H390GroupTakesItsSensorSubTypeFromTheServiceData)
+{
+    scanner->CloseDevice();
+    device->Identity().product = "SX-H390";
+    ASSERT_TRUE(scanner->OpenByName(kStiName));
+    const struct
+    {
+        BYTE stored;
+        int subType;
+    } cases[] = {{2, 2}, {1, 1}, {7, 1}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        scanner->SetFrontImageSensorType(c.stored);
+        SetUpStep(1, 300);
+        scanner->nScanMode = 255;
+        CSumBuf sums;
+        // The simulated unit's lines carry no dummy pixels, so this model's table refuses them
+        // after the scan; the sub-type was taken before it.
+        try
+        {
+            scanner->MeasureLines(sums, TRUE, 0);
+            ADD_FAILURE();
+        }
+        catch (CCmdError* e)
+        {
+            EXPECT_EQ("Software error", ErrorText(e));
+        }
+        EXPECT_EQ(c.subType, scanner->m_nSensorSubType) << int(c.stored);
+    }
+}
+} // namespace
