@@ -239,7 +239,7 @@ void CAdjustmentDlg::RunSteps()
     if (m_bRegist)
         pScanner->RegistAdjustment();
     if (m_bDokotai)
-        StepMissing("Dokotai Adjustment");
+        pScanner->DokotaiAdjustment();
     if (m_bClearCounters)
         pScanner->ClearServiceCounters();
     if (m_bScaleRate)

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "LocDialog.h"
 #include "ProgramUtil.h"
 #include "SimFaults.h"
+#include "SimFlash.h"
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
 #include "SimVendorState.h"
@@ -214,9 +217,9 @@ TEST_F(AdjustmentDlgTest, DefaultSequenceRunsItsStepsAndAFailingStepEndsItWithTw
 TEST_F(AdjustmentDlgTest, AStepThisProgramLacksFailsTheRunInsteadOfPassing)
 {
     CAdjustmentDlg dlg;
-    dlg.m_bDokotai = TRUE;
+    dlg.m_bDFD = TRUE;
     EXPECT_EQ(Run(dlg), 2);
-    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"Dokotai Adjustment is not available."});
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"DFD Adjustment is not available."});
 }
 
 TEST_F(AdjustmentDlgTest, RegistrationAndScaleRateRunFromTheSequenceAndAMissingChartEndsItWithTwo)
@@ -406,4 +409,34 @@ TEST_F(AdjustmentDlgTest, SensorChecksAndCounterClearingAsOneListAndAFailedCheck
         EXPECT_EQ(ServicePage()[6] == 0 && ServicePage()[7] == 0, c.cleared);
     }
     EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AdjustmentDlgTest, LightAdjustmentRunsFromTheSequenceAndAnEmptyFeederEndsItWithTwo)
+{
+    // The white sheet on the tray: the table reaches the flash as the file holds it.
+    app->m_Scanner.LoadSettings();
+    SimPaperOf(*device).AddSheets(SimSheet::White());
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_bDokotai = TRUE;
+        EXPECT_EQ(Run(dlg), 1);
+    }
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{});
+    char folder[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, folder);
+    std::ifstream in(std::string(folder) + "Dokotai.dat", std::ios::binary);
+    const std::vector<BYTE> table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(table.size(), 12u);
+    std::vector<BYTE> flash(table.size());
+    ASSERT_TRUE(SimFlashRead(*device, 0x10080000, flash.data(), DWORD(flash.size())));
+    EXPECT_EQ(flash, table);
+
+    // The sheet went back to the tray; without it the step fails with its text and one box.
+    SimPaperOf(*device).tray.clear();
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_bDokotai = TRUE;
+        EXPECT_EQ(Run(dlg), 2);
+    }
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"No paper"});
 }
