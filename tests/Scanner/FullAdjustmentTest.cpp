@@ -12,6 +12,7 @@
 #include "CFile.h"
 #include "CMessageString.h"
 #include "AdjustmentTestUtil.h"
+#include "CAdjustDataReader.h"
 #include "DokotaiAdjustment.h"
 #include "ScannerFixture.h"
 #include "SimFaults.h"
@@ -401,5 +402,74 @@ TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
             scanner->GetResistData(&off, &on);
             EXPECT_EQ(std::make_pair(-7, 5), std::make_pair(Signed(off), Signed(on)));
         }
+    }
+}
+
+using SensorAdjustmentTest = DokotaiTest;
+
+TEST_F(SensorAdjustmentTest, FiveModesRecordedInOrderAndTheFileFlashed)
+{
+    LogCapture log("sensor");
+    ASSERT_EQ("", Failure([&] { scanner->SensorAdjustment(); }));
+    const std::vector<std::string> texts = log.Lines();
+
+    const std::vector<BYTE> file = ReadAll(TempFile("HolmiData.dat"));
+    CAdjustDataReader reader;
+    ASSERT_TRUE(reader.Parse(file.data(), file.size()));
+    std::vector<DWORD> descriptors;
+    for (const tagADJUSTRECORD& r : reader.GetRecords())
+        descriptors.push_back(r.dwDescriptor);
+    EXPECT_EQ((std::vector<DWORD>{0x000C0064, 0x000C00C8, 0x000C012C, 0x00240064, 0x002400C8}), descriptors);
+    EXPECT_EQ(file, Flash(CScanner::ADJUST_DATA_ADDRESS, file.size()));
+
+    std::vector<std::string> own = {"Sensor Adjustment Start..."};
+    for (int m = 0; m < 5; m++)
+        own.insert(own.end(), {"LED Adjustment...", "Anapro Adjustment...", "Bit Adjustment...", "Write..."});
+    own.push_back("Sensor Adjustment success");
+    EXPECT_TRUE(InOrder(texts, own)) << testing::PrintToString(texts);
+}
+
+TEST_F(SensorAdjustmentTest, AFailureLeavesTheFlashUntouched)
+{
+    const struct
+    {
+        const char* name;
+        bool fileBlocked;
+        std::string text;
+    } cases[] = {
+        // A directory in the file's place: the run stops before it adjusts anything.
+        {"data file cannot be created", true, ""},
+        {"first mode fails its LED step", false, "Adjustment failed."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path path = TempFile("HolmiData.dat");
+        fs::remove_all(path);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        if (c.fileBlocked)
+            fs::create_directories(path);
+        else
+            SimFaultsOf(*device).darkLevel[0] = SimFaultsOf(*device).darkLevel[1] = 5;
+        const std::vector<BYTE> flash = Flash(CScanner::ADJUST_DATA_ADDRESS, 64);
+        LogCapture log("sensor");
+        const std::string text = Failure([&] { scanner->SensorAdjustment(); });
+        if (c.text.empty())
+            EXPECT_NE("", text);
+        else
+            EXPECT_EQ(c.text, text);
+        const std::vector<std::string> texts = log.Lines();
+        EXPECT_FALSE(Has(texts, "Sensor Adjustment success"));
+        EXPECT_EQ(!c.fileBlocked, Has(texts, "LED Adjustment..."));
+        EXPECT_EQ(flash, Flash(CScanner::ADJUST_DATA_ADDRESS, 64));
+        if (!c.fileBlocked)
+        {
+            // The header stays, without records or the terminator.
+            const std::vector<BYTE> file = ReadAll(path);
+            CAdjustDataReader reader;
+            EXPECT_FALSE(reader.Parse(file.data(), file.size()));
+            EXPECT_FALSE(file.empty());
+        }
+        fs::remove_all(path);
     }
 }
