@@ -473,3 +473,63 @@ TEST_F(SensorAdjustmentTest, AFailureLeavesTheFlashUntouched)
         fs::remove_all(path);
     }
 }
+
+namespace
+{
+std::vector<std::string> g_boxes;
+void RecordBox(LPCSTR text, LPCSTR) { g_boxes.push_back(text); }
+} // namespace
+
+TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRestart)
+{
+    const struct
+    {
+        const char* name;
+        DWORD stuckBits;
+        int failAfter; // status reads that pass before one fails; -1 none
+        WORD asc;
+        std::vector<std::string> boxes;
+        bool restarted;
+    } cases[] = {
+        {"path clear", 0, -1, 0, {}, true},
+        // A sheet left on the registration sensor: its readings never count, so the wait is still
+        // running when the 300th reading fails.
+        {"sheet left in the path", 0x2000000, 300, 0x4400, {"Scanner hardware problem."}, false},
+    };
+    SetScanMessageProc(&RecordBox);
+    // The reopen races the unit's return on the bus: give the scaled 4 s room in real time.
+    SxhSetTimeScaleForTest(0.01);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        SimClearFaultRules(*device);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        SimFaultsOf(*device).stuckBits = c.stuckBits;
+        if (c.failAfter >= 0)
+        {
+            SimFaultRule rule;
+            rule.opcode = 0xFF;
+            rule.byte2 = 0x52;
+            rule.skip = c.failAfter;
+            rule.sense = SimSense::Of(4, c.asc);
+            SimAddFault(*device, rule);
+        }
+        // Back on the bus well within the scaled 4 s the procedure waits before it reopens.
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, 1);
+        LogCapture log("shading");
+        EXPECT_EQ("", Failure([&] { scanner->ShadingPaperAdjustment(); }));
+        const std::vector<std::string> texts = log.Lines();
+        EXPECT_TRUE(InOrder(texts, {"Sensor Adjustment success", "Wait...", "Please Remove a Shading Paper"}));
+        EXPECT_EQ(c.boxes, g_boxes);
+        int restarts = 0;
+        for (const SimRecord& r : Records())
+            if (!r.cdb.empty() && r.cdb[0] == 0xE9)
+                restarts++;
+        EXPECT_EQ(c.restarted ? 1 : 0, restarts);
+        SimClearFaultRules(*device);
+        scanner->CloseDevice();
+        scanner->OpenByName(kStiName);
+    }
+    SetScanMessageProc(nullptr);
+}
