@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "CCmdError.h"
 #include "CCmosMonitorDlg.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
@@ -23,6 +24,18 @@
 
 namespace
 {
+struct SweepCase
+{
+    int button;
+    const char* file;
+    int failAtScan; // -1: none
+    size_t lines;
+    int sign;   // +1: non-decreasing, -1: non-increasing
+    int change; // at least this much from the first step to the last
+    int bar;    // one of the swept values' bars
+    int last;   // where the swept values are left
+};
+
 class CmosMonitorTest : public AppTest
 {
 protected:
@@ -64,6 +77,56 @@ protected:
         for (auto& side : Scanner().wLedAdjusted)
             for (WORD& w : side)
                 w = led;
+    }
+    // One sweep in gray at 100 dpi against the unit's front end: one line per step, each in line
+    // with the one before (noise aside), and the whole sweep moving the level.
+    void RunSweep(const SweepCase& c)
+    {
+        driver.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
+        driver.SetModalTimeout(30000);
+        Baseline(0, 10, 600);
+        int fault = -1;
+        if (c.failAtScan >= 0)
+        {
+            SimFaultRule rule;
+            rule.opcode = 0x1B;
+            rule.skip = c.failAtScan;
+            fault = SimAddFault(*device, rule);
+        }
+        Run(
+            [&](CCmosMonitorDlg& d)
+            {
+                Select(d, 1, 0);
+                driver.Click(d, c.button);
+                EXPECT_EQ(driver.GetPos(driver.Item(d, c.bar)), c.last) << "the bars show where the values were left";
+            });
+        if (fault >= 0)
+            SimRemoveFault(*device, fault);
+        EXPECT_EQ(driver.MessageBoxes().size(), c.failAtScan >= 0 ? 1u : 0u) << c.file;
+        const std::vector<std::string> lines = Lines(std::string(CCmosMonitorDlg::GetSweepFilePath(c.file)));
+        ASSERT_EQ(lines.size(), c.lines) << c.file;
+        int prev[2] = {0, 0};
+        int first[2] = {0, 0};
+        int violations = 0;
+        for (size_t i = 0; i < lines.size(); i++)
+        {
+            int v[2] = {0, 0};
+            char cr = 0;
+            ASSERT_EQ(std::sscanf(lines[i].c_str(), "%d,%d%c", &v[0], &v[1], &cr), 3) << lines[i];
+            EXPECT_EQ(cr, '\r');
+            for (int s = 0; s < 2; s++)
+            {
+                if (i == 0)
+                    first[s] = v[s];
+                // The unit's noise may move a value by a count or two between steps.
+                else if ((v[s] - prev[s]) * c.sign < -3)
+                    ++violations;
+                prev[s] = v[s];
+            }
+        }
+        EXPECT_EQ(violations, 0) << c.file;
+        for (int s = 0; s < 2; s++)
+            EXPECT_GT((prev[s] - first[s]) * c.sign, c.change) << c.file << " side " << s;
     }
     bool m_ruled = false;
     std::function<void(CCmosMonitorDlg&)> m_step;
@@ -240,15 +303,18 @@ TEST_F(CmosMonitorTest, ACaptureErrorBlanksTheLineAndMonitoringGoesOn)
     EXPECT_TRUE(driver.MessageBoxes().empty()) << "capture errors are dropped";
 }
 
-TEST_F(CmosMonitorTest, CommandsThatFailOnTheButtonsAreToldWithTheirText)
+TEST_F(CmosMonitorTest, CommandErrorsOfTheButtonsAreToldOrSwallowedAndMonitoringResumes)
 {
     struct
     {
         int button;
         int opcode;
+        bool told;
     } const cases[] = {
-        {IDC_CMON_GET_LED, 0xE0},
-        {IDC_CMON_SAVE_TO_FLASH, -1},
+        {IDC_CMON_GET_LED, 0xE0, true},         {IDC_CMON_SAVE_TO_FLASH, -1, true},
+        {IDC_CMON_READ_LED, 0xE1, true},        {IDC_CMON_FEED, -1, false},
+        {IDC_CMON_PAPER_OUT, -1, false},        {IDC_CMON_LIGHT_ADJUST, -1, false},
+        {IDC_CMON_SAVE_TO_FILE, -1, false},
     };
     driver.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
     for (const auto& c : cases)
@@ -257,6 +323,7 @@ TEST_F(CmosMonitorTest, CommandsThatFailOnTheButtonsAreToldWithTheirText)
         Run(
             [&](CCmosMonitorDlg& d)
             {
+                driver.Click(d, IDC_CMON_SAVE_LED);
                 Select(d, 1, 0);
                 driver.Click(d, IDC_CMON_MONITOR);
                 ASSERT_TRUE(WaitStats(d, "F : Max = "));
@@ -264,13 +331,97 @@ TEST_F(CmosMonitorTest, CommandsThatFailOnTheButtonsAreToldWithTheirText)
                 driver.Click(d, c.button);
                 SimRemoveFault(*device, id);
                 EXPECT_TRUE(d.IsMonitoring()) << "monitoring is back after the command";
+                const DWORD scans = SimCommandCount(*device, 0x1B);
+                EXPECT_TRUE(driver.PumpUntil([&] { return SimCommandCount(*device, 0x1B) > scans; }, 3000));
             });
-        ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1) << c.button;
-        const auto& box = driver.MessageBoxes().back();
-        EXPECT_EQ(box.caption, "");
-        EXPECT_TRUE(box.type & MB_TOPMOST);
-        EXPECT_FALSE(box.text.empty());
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + (c.told ? 1 : 0)) << c.button;
+        if (c.told)
+        {
+            const auto& box = driver.MessageBoxes().back();
+            EXPECT_EQ(box.caption, "");
+            EXPECT_TRUE(box.type & MB_TOPMOST);
+            EXPECT_FALSE(box.text.empty());
+        }
     }
+    EXPECT_TRUE(driver.FileDialogs().empty()) << "a failed capture asks for no file";
+}
+
+TEST_F(CmosMonitorTest, SaveToFlashStoresTheValuesInUseAndLightAdjustShowsItsLine)
+{
+    Run(
+        [&](CCmosMonitorDlg& d)
+        {
+            driver.Scroll(d, 1002, SB_THUMBPOSITION, 1111);
+            driver.Scroll(d, 1007, SB_THUMBPOSITION, 2222);
+            Scanner().byGain[0][AFE_FIRST0] = 33;
+            driver.Click(d, IDC_CMON_SAVE_TO_FLASH);
+            CSetting back;
+            Scanner().ReadLightAdjustData(&back);
+            EXPECT_EQ(back.wLedGray[SIDE_FRONT][LED_RED], 1111);
+            EXPECT_EQ(back.wLedGray[SIDE_BACK][LED_BLUE], 2222);
+            EXPECT_EQ(back.byGain[AFE_GROUP_GRAY][0], 33);
+
+            // Colour at 300 dpi: the adjustment of that mode, then its line and the new values.
+            Select(d, 0, 2);
+            driver.Click(d, IDC_CMON_LIGHT_ADJUST);
+            const auto front = Rows(driver.GetText(d, IDC_CMON_FRONT_STATS));
+            const auto back2 = Rows(driver.GetText(d, IDC_CMON_BACK_STATS));
+            ASSERT_EQ(front.size(), 3u);
+            ASSERT_EQ(back2.size(), 3u);
+            EXPECT_GT(Scanner().wLedInUse[SIDE_FRONT][LED_GREEN], 1000) << "the adjustment ran";
+            EXPECT_EQ(Scanner().wXResolution, 300);
+            EXPECT_EQ(Scanner().wChannels, 3);
+            EXPECT_EQ(driver.GetPos(driver.Item(d, 1003)), Scanner().wLedInUse[SIDE_FRONT][LED_GREEN]);
+            EXPECT_NE(Scanner().wLedInUse[SIDE_FRONT][LED_RED], 1111) << "the bars show what the adjustment left";
+        });
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(CmosMonitorTest, ALineSavedAsTheWhiteOrBlackFileIsRewrittenAsTripletsLastPlaneFirst)
+{
+    // Red dark, green half, blue full: the three planes of a colour line are told apart by level.
+    Baseline(0, 10, 0);
+    for (WORD* side : {Scanner().wLedAdjusted[SIDE_FRONT], Scanner().wLedAdjusted[SIDE_BACK]})
+    {
+        side[LED_GREEN] = 700;
+        side[LED_BLUE] = 1500;
+    }
+    Scanner().wChannels = 3;
+    Scanner().SetResolution(100, 100);
+    struct
+    {
+        const char* name;
+        bool triplets;
+    } const cases[] = {{"line.txt", false}, {"cwhite.txt", true}, {"cblack.txt", true}};
+    for (const auto& c : cases)
+    {
+        const std::string path = Scratch(c.name);
+        const size_t picker = driver.FileDialogs().size() + 1;
+        driver.AnswerFileDialog([this, picker](const SxhFileDialogInfo&) { return driver.FileDialogs().size() == picker; },
+                                path);
+        Run([&](CCmosMonitorDlg& d) { driver.Click(d, IDC_CMON_SAVE_TO_FILE); });
+        std::vector<long> cells;
+        for (const std::string& l : Lines(path))
+            cells.push_back(std::stol(l));
+        ASSERT_FALSE(cells.empty()) << c.name;
+        ASSERT_EQ(cells.size() % 3, 0u);
+        const size_t third = cells.size() / 3;
+        // Mean level per plane (thirds) or per triplet position.
+        double level[3] = {0, 0, 0};
+        for (size_t i = 0; i < cells.size(); i++)
+            level[c.triplets ? i % 3 : i / third] += double(cells[i]) / double(third);
+        if (c.triplets)
+            EXPECT_TRUE(level[0] > level[1] + 100 && level[1] > level[2] + 100)
+                << c.name << ": blue, green, red: " << level[0] << " " << level[1] << " " << level[2];
+        else
+            EXPECT_TRUE(level[2] > level[1] + 100 && level[1] > level[0] + 100)
+                << c.name << ": red, green, blue planes: " << level[0] << " " << level[1] << " " << level[2];
+    }
+    ASSERT_FALSE(driver.FileDialogs().empty());
+    const SxhFileDialogInfo& picker = driver.FileDialogs().back();
+    EXPECT_FALSE(picker.open);
+    EXPECT_EQ(picker.defExt, "txt");
+    EXPECT_EQ(picker.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
 }
 
 TEST_F(CmosMonitorTest, ShadingIsOfferedOnlyWhenBothTablesFitTheLine)
@@ -365,77 +516,25 @@ TEST_F(CmosMonitorTest, TheLedFileKeepsTheValuesAndAMissingLastValueReadsAsZero)
         });
 }
 
-TEST_F(CmosMonitorTest, SweepsComeOutMonotonicAgainstTheFrontEnd)
+TEST_F(CmosMonitorTest, TheOffsetSweepLowersTheDarkestCellStepByStep)
 {
-    // The light sweep's 4095 steps are cut short by a failing scan, which also shows how a sweep
-    // ends on a command error: told, the file closed with the steps so far, the values left there.
-    struct
-    {
-        int button;
-        const char* file;
-        int failAtScan; // -1: none
-        size_t lines;
-        int sign;   // +1: non-decreasing, -1: non-increasing
-        int change; // at least this much from the first step to the last
-        int bar;    // one of the swept values' bars
-    } const cases[] = {
-        {IDC_CMON_DEBUG_OFFSET, "DebugOffset.txt", -1, 256, -1, 100, 1048},
-        {IDC_CMON_DEBUG_GAIN, "DebugGain.txt", -1, 256, +1, 1000, 1046},
-        {IDC_CMON_DEBUG_LIGHT, "DebugLight.txt", 300, 300, +1, 300, 1064},
-    };
-    driver.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
-    driver.SetModalTimeout(30000);
-    for (const auto& c : cases)
-    {
-        Baseline(0, 10, 600);
-        int fault = -1;
-        if (c.failAtScan >= 0)
-        {
-            SimFaultRule rule;
-            rule.opcode = 0x1B;
-            rule.skip = c.failAtScan;
-            fault = SimAddFault(*device, rule);
-        }
-        const size_t boxes = driver.MessageBoxes().size();
-        Run(
-            [&](CCmosMonitorDlg& d)
-            {
-                Select(d, 1, 0);
-                driver.Click(d, c.button);
-                // The bars show where the sweep left the values.
-                EXPECT_EQ(driver.GetPos(driver.Item(d, c.bar)),
-                          c.failAtScan >= 0 ? c.failAtScan : 255);
-            });
-        if (fault >= 0)
-            SimRemoveFault(*device, fault);
-        EXPECT_EQ(driver.MessageBoxes().size(), boxes + (c.failAtScan >= 0 ? 1 : 0)) << c.file;
-        const std::vector<std::string> lines = Lines(std::string(CCmosMonitorDlg::GetSweepFilePath(c.file)));
-        ASSERT_EQ(lines.size(), c.lines) << c.file;
-        int prev[2] = {0, 0};
-        int first[2] = {0, 0};
-        int violations = 0;
-        for (size_t i = 0; i < lines.size(); i++)
-        {
-            int v[2] = {0, 0};
-            char cr = 0;
-            ASSERT_EQ(std::sscanf(lines[i].c_str(), "%d,%d%c", &v[0], &v[1], &cr), 3) << lines[i];
-            EXPECT_EQ(cr, '\r');
-            for (int s = 0; s < 2; s++)
-            {
-                if (i == 0)
-                    first[s] = v[s];
-                // The unit's noise may move a value by a count or two between steps.
-                else if ((v[s] - prev[s]) * c.sign < -3)
-                    ++violations;
-                prev[s] = v[s];
-            }
-        }
-        EXPECT_EQ(violations, 0) << c.file;
-        for (int s = 0; s < 2; s++)
-            EXPECT_GT((prev[s] - first[s]) * c.sign, c.change) << c.file << " side " << s;
-    }
-    EXPECT_EQ(Scanner().wLedInUse[SIDE_BACK][LED_OPP_GREEN], 300);
-    EXPECT_EQ(Scanner().wLedInUse[SIDE_FRONT][LED_RED], 300);
+    RunSweep({IDC_CMON_DEBUG_OFFSET, "DebugOffset.txt", -1, 256, -1, 100, 1048, 255});
+    EXPECT_EQ(Scanner().byOffset[0][AFE_BACK_BLUE], 255);
+}
+
+TEST_F(CmosMonitorTest, TheGainSweepRaisesTheBrightestCellStepByStep)
+{
+    RunSweep({IDC_CMON_DEBUG_GAIN, "DebugGain.txt", -1, 256, +1, 1000, 1046, 255});
+    EXPECT_EQ(Scanner().byGain[0][AFE_FRONT_RED], 255);
+}
+
+// The light sweep's 4095 steps are cut short by a failing scan, which also shows how a sweep ends
+// on a command error: told, the file closed with the steps so far, the values left there.
+TEST_F(CmosMonitorTest, TheLightSweepRaisesTheBrightestCellAndEndsAtACommandError)
+{
+    RunSweep({IDC_CMON_DEBUG_LIGHT, "DebugLight.txt", 150, 150, +1, 150, 1064, 150});
+    EXPECT_EQ(Scanner().wLedInUse[SIDE_BACK][LED_OPP_GREEN], 150);
+    EXPECT_EQ(Scanner().wLedInUse[SIDE_FRONT][LED_RED], 150);
 }
 
 TEST_F(CmosMonitorTest, ClosingWhileTheWorkerIsInACommandWaitsForItAndLeavesNoThreadOrLamp)
