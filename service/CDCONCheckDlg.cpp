@@ -281,8 +281,11 @@ UINT CDCONCheckDlg::StatusThread(LPVOID shared)
         try
         {
             CByteArray block;
-            GetScanner()->ReadSensorStatus(block);
-            word = StatusWord(block);
+            if (CScannerZelto* pScanner = GetScanner())
+            {
+                pScanner->ReadSensorStatus(block);
+                word = StatusWord(block);
+            }
         }
         catch (CCmdError* e)
         {

@@ -317,12 +317,13 @@ UINT CInfraredDFDDlg::MonitorThread(LPVOID shared)
     {
         {
             CCritSectionLock lock(m.adLock);
-            if (m.stop)
+            CScannerZelto* pScanner = GetScanner();
+            if (m.stop || !pScanner)
                 break;
             try
             {
                 CByteArray values;
-                GetScanner()->ReadAdValues(values);
+                pScanner->ReadAdValues(values);
                 std::memset(m.reading, 0, sizeof m.reading);
                 std::memcpy(m.reading, values.GetData(), size_t(std::min<INT_PTR>(AD_CHANNELS, values.GetSize())));
             }
