@@ -37,7 +37,7 @@ const SXH_DLGITEM kDconItems[] = {
     {SXH_CLASS_BUTTON, IDC_DCON_USS, "&USS...", 262, 6, 60, 14, kTab | BS_PUSHBUTTON, 0},
     {SXH_CLASS_STATIC, IDC_DCON_DFD_LABEL, "Double Feed Detection", 165, 27, 90, 8, kHidden | SS_LEFT, 0},
     {SXH_CLASS_BUTTON, IDC_DCON_DFD, "&DFD Setting", 262, 24, 60, 14, kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0},
-    {SXH_CLASS_STATIC, IDC_DCON_FEED_SENSOR_LABEL, "Feed Sensor Adjustment", 165, 45, 90, 8, kHidden | SS_LEFT, 0},
+    {SXH_CLASS_STATIC, IDC_DCON_FEED_SENSOR_LABEL, "Feed Sensor Adjustment", 165, 45, 95, 8, kHidden | SS_LEFT, 0},
     {SXH_CLASS_EDIT, IDC_DCON_UNUSED_EDIT, "", 165, 56, 40, 12, kHidden | WS_BORDER, 0},
     {SXH_CLASS_BUTTON, IDC_DCON_FEED_SENSOR, "&Feed Sensor", 262, 42, 60, 14,
      kHidden | WS_TABSTOP | BS_PUSHBUTTON, 0},
