@@ -1,0 +1,59 @@
+// The device and imprinter check, the long document length dialog, the two axis adjustment views
+// and the LED quality sweep.
+#include "ResourceTables.h"
+#include "WinMessages.h"
+#include "resource.h"
+
+namespace
+{
+const DWORD kChild = WS_CHILD | WS_VISIBLE;
+const DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+const DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+const DWORD kReadOnly = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+const DWORD kLamp = WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE;
+const DWORD kHiddenButton = WS_CHILD | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON;
+
+template <size_t N> constexpr int Count(const SXH_DLGITEM (&)[N])
+{
+    return int(N);
+}
+
+const SXH_DLGITEM kCheckDeviceItems[] = {
+    {SXH_CLASS_LISTVIEW, IDC_CD_LIST, "", 7, 7, 246, 90, kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0},
+    {SXH_CLASS_STATIC, 0xFFFF, "S&erial Number:", 7, 106, 70, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_EDIT, IDC_CD_SERIAL, "", 80, 104, 120, 12, kTab | WS_BORDER | ES_AUTOHSCROLL, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_SET_SERIAL, "&Set", 206, 103, 47, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_STATIC, 0xFFFF, "&MAC Address / Country Code :", 7, 124, 130, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_EDIT, IDC_CD_MAC, "", 7, 135, 150, 12, kTab | WS_BORDER | ES_AUTOHSCROLL, 0},
+    {SXH_CLASS_COMBOBOX, IDC_CD_COUNTRY, "", 162, 135, 38, 60, kTab | CBS_DROPDOWNLIST | WS_VSCROLL, 0},
+    {SXH_CLASS_STATIC, 0xFFFF, "SS&ID(AP) :", 7, 153, 70, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_EDIT, IDC_CD_SSID, "", 80, 151, 120, 12, kTab | WS_BORDER | ES_AUTOHSCROLL, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_SET_WIRELESS, "Se&t", 206, 150, 47, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_IMPRINTER_CHECK, "Imprinter Chec&k", 7, 172, 70, 14, kHiddenButton, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_IMPRINTER_FLUSH, "Impirnter Flush", 80, 172, 60, 14, kHiddenButton, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_CARTRIDGE, "Cartrid&ge", 143, 172, 50, 14, kHiddenButton, 0},
+    {SXH_CLASS_BUTTON, IDC_CD_CLOSE, "&Close", 206, 172, 47, 14, kTab | BS_PUSHBUTTON, 0},
+};
+
+const SXH_DLGITEM kCheckImprinterItems[] = {
+    {SXH_CLASS_STATIC, IDC_CI_VERSION_LABEL, "Version :", 7, 9, 50, 8, WS_CHILD | SS_LEFT, 0},
+    {SXH_CLASS_EDIT, IDC_CI_VERSION, "", 60, 7, 90, 12, kReadOnly, 0},
+    {SXH_CLASS_STATIC, 0xFFFF, "Detect Head :", 7, 27, 50, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_STATIC, IDC_CI_HEAD_LAMP, "", 60, 25, 12, 12, kLamp, 0},
+    {SXH_CLASS_EDIT, IDC_CI_HEAD, "", 76, 25, 74, 12, kReadOnly, 0},
+    {SXH_CLASS_STATIC, 0xFFFF, "16V :", 7, 45, 50, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_STATIC, IDC_CI_16V_LAMP, "", 60, 43, 12, 12, kLamp, 0},
+    {SXH_CLASS_EDIT, IDC_CI_16V, "", 76, 43, 74, 12, kReadOnly, 0},
+    {SXH_CLASS_BUTTON, IDC_CI_DISCHARGE, "&Discharge", 7, 64, 50, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_CI_CARTRIDGE, "Cartrid&ge", 60, 64, 44, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_CI_CLOSE, "&Close", 107, 64, 43, 14, kTab | BS_PUSHBUTTON, 0},
+};
+} // namespace
+
+const SXH_DLGTEMPLATE g_dlgCheckDevice = {
+    IDD_CHECK_DEVICE,        "Check Device", 0, 0, 260, 193, kModal, 0, "MS Sans Serif", 8, kCheckDeviceItems,
+    Count(kCheckDeviceItems), NULL};
+
+const SXH_DLGTEMPLATE g_dlgCheckImprinter = {IDD_CHECK_IMPRINTER, "Check Imprinter", 0, 0, 157, 85, kModal, 0,
+                                             "MS Sans Serif",     8, kCheckImprinterItems, Count(kCheckImprinterItems),
+                                             NULL};
