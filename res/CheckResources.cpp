@@ -48,6 +48,14 @@ const SXH_DLGITEM kCheckImprinterItems[] = {
     {SXH_CLASS_BUTTON, IDC_CI_CARTRIDGE, "Cartrid&ge", 60, 64, 44, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0},
     {SXH_CLASS_BUTTON, IDC_CI_CLOSE, "&Close", 107, 64, 43, 14, kTab | BS_PUSHBUTTON, 0},
 };
+
+// No template of the program carries these controls; this is the smallest one that shows them.
+const SXH_DLGITEM kLongSizeItems[] = {
+    {SXH_CLASS_EDIT, IDC_LS_LENGTH, "", 7, 9, 60, 12, kTab | WS_BORDER | ES_AUTOHSCROLL, 0},
+    {SXH_CLASS_STATIC, IDC_LS_RANGE, "", 70, 11, 80, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_BUTTON, IDOK, "OK", 46, 30, 50, 14, kTab | BS_DEFPUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDCANCEL, "Cancel", 100, 30, 50, 14, kTab | BS_PUSHBUTTON, 0},
+};
 } // namespace
 
 const SXH_DLGTEMPLATE g_dlgCheckDevice = {
@@ -57,3 +65,7 @@ const SXH_DLGTEMPLATE g_dlgCheckDevice = {
 const SXH_DLGTEMPLATE g_dlgCheckImprinter = {IDD_CHECK_IMPRINTER, "Check Imprinter", 0, 0, 157, 85, kModal, 0,
                                              "MS Sans Serif",     8, kCheckImprinterItems, Count(kCheckImprinterItems),
                                              NULL};
+
+const SXH_DLGTEMPLATE g_dlgLongSize = {
+    IDD_LONG_SIZE,         "Long Document Length", 0, 0, 157, 51, kModal, 0, "MS Sans Serif", 8, kLongSizeItems,
+    Count(kLongSizeItems), NULL};

@@ -38,6 +38,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgFirmLoad,
     &g_dlgCheckDevice,
     &g_dlgCheckImprinter,
+    &g_dlgLongSize,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
