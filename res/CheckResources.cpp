@@ -56,6 +56,24 @@ const SXH_DLGITEM kLongSizeItems[] = {
     {SXH_CLASS_BUTTON, IDOK, "OK", 46, 30, 50, 14, kTab | BS_DEFPUSHBUTTON, 0},
     {SXH_CLASS_BUTTON, IDCANCEL, "Cancel", 100, 30, 50, 14, kTab | BS_PUSHBUTTON, 0},
 };
+
+#define SXH_LQ_ROW(label, bar, value, y)                                                                     \
+    {SXH_CLASS_STATIC, 0xFFFF, label, 7, y + 2, 62, 8, kChild | SS_LEFT, 0},                                \
+        {SXH_CLASS_SCROLLBAR, bar, "", 72, y, 150, 11, WS_CHILD | WS_VISIBLE | WS_DISABLED | SBS_HORZ, 0},  \
+        {SXH_CLASS_STATIC, value, "0", 226, y + 2, 20, 8, WS_CHILD | WS_VISIBLE | WS_DISABLED | SS_LEFT, 0}
+
+const SXH_DLGITEM kLedQualityItems[] = {
+    {SXH_CLASS_STATIC, IDC_LQ_GRAPH, "", 7, 7, 300, 130, kChild | WS_BORDER, 0},
+    SXH_LQ_ROW("Gain(Front)1 :", IDC_LQ_GAIN_FRONT, IDC_LQ_GAIN_FRONT_VALUE, 143),
+    SXH_LQ_ROW("Offset(Front)1 :", IDC_LQ_OFFSET_FRONT, IDC_LQ_OFFSET_FRONT_VALUE, 158),
+    SXH_LQ_ROW("Gain(Back)1 :", IDC_LQ_GAIN_BACK, IDC_LQ_GAIN_BACK_VALUE, 173),
+    SXH_LQ_ROW("Offset(Back)1 :", IDC_LQ_OFFSET_BACK, IDC_LQ_OFFSET_BACK_VALUE, 188),
+    {SXH_CLASS_BUTTON, IDC_LQ_START, "&Start", 257, 143, 50, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_LQ_STOP, "S&top", 257, 160, 50, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_LQ_SAVE, "Sa&ve", 257, 177, 50, 14, kTab | WS_DISABLED | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_BUTTON, IDC_LQ_OK, "&OK", 257, 194, 50, 14, kTab | BS_DEFPUSHBUTTON, 0},
+};
+#undef SXH_LQ_ROW
 } // namespace
 
 const SXH_DLGTEMPLATE g_dlgCheckDevice = {
@@ -69,3 +87,7 @@ const SXH_DLGTEMPLATE g_dlgCheckImprinter = {IDD_CHECK_IMPRINTER, "Check Imprint
 const SXH_DLGTEMPLATE g_dlgLongSize = {
     IDD_LONG_SIZE,         "Long Document Length", 0, 0, 157, 51, kModal, 0, "MS Sans Serif", 8, kLongSizeItems,
     Count(kLongSizeItems), NULL};
+
+const SXH_DLGTEMPLATE g_dlgLedQuality = {
+    IDD_LED_QUALITY,         "HolmiTool", 0, 0, 314, 215, kModal, 0, "MS Sans Serif", 8, kLedQualityItems,
+    Count(kLedQualityItems), NULL};

@@ -39,6 +39,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgCheckDevice,
     &g_dlgCheckImprinter,
     &g_dlgLongSize,
+    &g_dlgLedQuality,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

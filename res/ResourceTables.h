@@ -62,3 +62,4 @@ extern const SXH_DLGTEMPLATE g_dlgFirmLoad;
 extern const SXH_DLGTEMPLATE g_dlgCheckDevice;
 extern const SXH_DLGTEMPLATE g_dlgCheckImprinter;
 extern const SXH_DLGTEMPLATE g_dlgLongSize;
+extern const SXH_DLGTEMPLATE g_dlgLedQuality;
