@@ -74,6 +74,41 @@ const SXH_DLGITEM kLedQualityItems[] = {
     {SXH_CLASS_BUTTON, IDC_LQ_OK, "&OK", 257, 194, 50, 14, kTab | BS_DEFPUSHBUTTON, 0},
 };
 #undef SXH_LQ_ROW
+
+const DWORD kGraph = kChild | WS_BORDER;
+const DWORD kToggle = kTab | BS_AUTOCHECKBOX | BS_PUSHLIKE;
+
+const SXH_DLGITEM kAxisItems[] = {
+    {SXH_CLASS_STATIC, IDC_AX_WHOLE, "", 7, 7, 316, 50, kGraph, 0},
+    {SXH_CLASS_STATIC, IDC_AX_ZOOM, "", 7, 61, 316, 60, kGraph, 0},
+    {SXH_CLASS_STATIC, IDC_AX_FIRST, "", 7, 127, 40, 8, kChild | SS_LEFT, 0},
+    {SXH_CLASS_BUTTON, IDC_AX_CENTER, "C&enter", 120, 125, 50, 14, kTab | BS_PUSHBUTTON, 0},
+    {SXH_CLASS_UPDOWN, IDC_AX_SPIN, "", 175, 125, 24, 14, kChild | UDS_HORZ | UDS_ARROWKEYS, 0},
+    {SXH_CLASS_STATIC, IDC_AX_LAST, "", 283, 127, 40, 8, kChild | SS_RIGHT, 0},
+    {SXH_CLASS_STATIC, IDC_AX_STRETCH, "", 7, 143, 316, 60, kGraph, 0},
+    {SXH_CLASS_EDIT, IDC_AX_ZOOM_STATS, "", 7, 207, 316, 12, kReadOnly, 0},
+    {SXH_CLASS_EDIT, IDC_AX_LEFT_STATS, "", 7, 221, 156, 12, kReadOnly, 0},
+    {SXH_CLASS_EDIT, IDC_AX_RIGHT_STATS, "", 167, 221, 156, 12, kReadOnly, 0},
+    {SXH_CLASS_BUTTON, IDC_AX_START, "&Start", 219, 238, 50, 14, kToggle, 0},
+    {SXH_CLASS_BUTTON, IDC_AX_CLOSE, "&Close", 273, 238, 50, 14, kTab | BS_DEFPUSHBUTTON, 0},
+};
+
+#define SXH_FAX_GRAPH(caption, id, i)                                                                        \
+    {SXH_CLASS_STATIC, 0xFFFF, caption, short(7 + 165 * (i % 2)), short(4 + 74 * (i / 2)), 150, 8,          \
+     kChild | SS_LEFT, 0},                                                                                   \
+        {SXH_CLASS_STATIC, id, "", short(7 + 165 * (i % 2)), short(14 + 74 * (i / 2)), 150, 58, kGraph, 0}
+
+const SXH_DLGITEM kFormalAxisItems[] = {
+    SXH_FAX_GRAPH("Left", IDC_FAX_LEFT, 0),
+    SXH_FAX_GRAPH("Right", IDC_FAX_RIGHT, 1),
+    SXH_FAX_GRAPH("Center", IDC_FAX_CENTER, 2),
+    SXH_FAX_GRAPH("Expand Center", IDC_FAX_EXPAND_CENTER, 3),
+    SXH_FAX_GRAPH("Expand Left", IDC_FAX_EXPAND_LEFT, 4),
+    SXH_FAX_GRAPH("Expand Right", IDC_FAX_EXPAND_RIGHT, 5),
+    {SXH_CLASS_BUTTON, IDC_FAX_SCAN, "&Scan", 219, 228, 50, 14, kToggle, 0},
+    {SXH_CLASS_BUTTON, IDC_FAX_CLOSE, "&Close", 273, 228, 50, 14, kTab | BS_PUSHBUTTON, 0},
+};
+#undef SXH_FAX_GRAPH
 } // namespace
 
 const SXH_DLGTEMPLATE g_dlgCheckDevice = {
@@ -91,3 +126,21 @@ const SXH_DLGTEMPLATE g_dlgLongSize = {
 const SXH_DLGTEMPLATE g_dlgLedQuality = {
     IDD_LED_QUALITY,         "HolmiTool", 0, 0, 314, 215, kModal, 0, "MS Sans Serif", 8, kLedQualityItems,
     Count(kLedQualityItems), NULL};
+
+const SXH_DLGTEMPLATE g_dlgAxisAdjustment = {
+    IDD_AXIS_ADJUSTMENT, "Axis Adjustment", 0, 0, 330, 259, kModal, 0, "MS Sans Serif", 8, kAxisItems,
+    Count(kAxisItems),   NULL};
+
+const SXH_DLGTEMPLATE g_dlgFormalAxisAdjustment = {IDD_FORMAL_AXIS_ADJUSTMENT,
+                                                   "Axis Adjustment",
+                                                   0,
+                                                   0,
+                                                   330,
+                                                   249,
+                                                   (kModal & ~DS_MODALFRAME) | WS_THICKFRAME,
+                                                   0,
+                                                   "MS Sans Serif",
+                                                   8,
+                                                   kFormalAxisItems,
+                                                   Count(kFormalAxisItems),
+                                                   NULL};

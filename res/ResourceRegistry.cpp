@@ -40,6 +40,8 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgCheckImprinter,
     &g_dlgLongSize,
     &g_dlgLedQuality,
+    &g_dlgAxisAdjustment,
+    &g_dlgFormalAxisAdjustment,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

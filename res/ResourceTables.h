@@ -63,3 +63,5 @@ extern const SXH_DLGTEMPLATE g_dlgCheckDevice;
 extern const SXH_DLGTEMPLATE g_dlgCheckImprinter;
 extern const SXH_DLGTEMPLATE g_dlgLongSize;
 extern const SXH_DLGTEMPLATE g_dlgLedQuality;
+extern const SXH_DLGTEMPLATE g_dlgAxisAdjustment;
+extern const SXH_DLGTEMPLATE g_dlgFormalAxisAdjustment;
