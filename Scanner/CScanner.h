@@ -590,6 +590,9 @@ public:
     // Scale rate, sensor connection, registration, feed sensor and light adjustment as the model
     // needs them, then the service counters cleared.
     void AdjustmentSequence();
+    // The long document length dialog: the limits read when it opened, for its apply step.
+    int m_nLongSizeMin = 0;
+    int m_nLongSizeMax = 0;
 
 protected:
     CScanner();
