@@ -36,6 +36,10 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgWait,
     &g_dlgWaitDeviceArrival,
     &g_dlgFirmLoad,
+    &g_dlgRegistData,
+    &g_dlgImprinterResist,
+    &g_dlgTest,
+    &g_dlgTempDescriptorId,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

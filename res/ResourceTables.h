@@ -58,3 +58,8 @@ extern const SXH_BITMAPRES g_bmpCheckFail;
 extern const SXH_DLGTEMPLATE g_dlgWait;
 extern const SXH_DLGTEMPLATE g_dlgWaitDeviceArrival;
 extern const SXH_DLGTEMPLATE g_dlgFirmLoad;
+
+extern const SXH_DLGTEMPLATE g_dlgRegistData;
+extern const SXH_DLGTEMPLATE g_dlgImprinterResist;
+extern const SXH_DLGTEMPLATE g_dlgTest;
+extern const SXH_DLGTEMPLATE g_dlgTempDescriptorId;
