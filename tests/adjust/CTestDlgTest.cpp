@@ -265,7 +265,10 @@ TEST_F(TestDlgTest, SaveEepromWritesTheUnitsWordsHighByteFirst)
         SimSetEepromWord(*device, i, WORD(0xA500 + i * 0x0103));
     const std::string path = Scratch("eeprom.dat");
     SavePath(path);
+    const DWORD start = GetTickCount();
     Run([&](CDialog& dlg) { driver.Click(dlg, IDC_TEST_SAVE_EEPROM); });
+    // 128 words of 32 bit times at 20 ms, and 20 ms around each chip select.
+    EXPECT_GE(GetTickCount() - start, 128u * (32 * 20 + 20)) << "the half clocks keep their 10 ms";
     const std::vector<BYTE> saved = FileBytes(path);
     ASSERT_EQ(saved.size(), 256u);
     for (int i = 0; i < kSimEepromWords; ++i)
