@@ -73,6 +73,16 @@ void ReportAccessCodeFile(AccessCodeFileStatus status, const CString& path)
     AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
 
+// The device layer's operator messages (a failed adjustment, a scan the unit stopped) reach the user
+// here; the window layer carries a worker's box to the UI thread.
+void ShowScannerMessage(LPCSTR text, LPCSTR caption)
+{
+    if (caption && *caption)
+        MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    else
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 typedef int (*DRIVERTOFLINTKEY)(LPCSTR pszModel, int nResume);
 typedef BOOL (*SHGETSPECIALFOLDERPATH)(HWND, LPSTR, int, BOOL);
 
@@ -140,6 +150,7 @@ BOOL CZeltoToolApp::InitInstance()
     SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
     m_strSection = "General";
     ResetLogFile(m_LogSwitch);
+    SetScanMessageProc(&ShowScannerMessage);
     if (DetermineUserLevel() == 0)
         return FALSE;
     m_Scanner.m_bDump = m_LogSwitch.GetValue();

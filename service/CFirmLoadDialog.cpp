@@ -1,5 +1,6 @@
 #include "CFirmLoadDialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 

@@ -9,6 +9,7 @@
 #include "AppFixture.h"
 #include "DebugLog.h"
 #include "ProgramUtil.h"
+#include "SimFaults.h"
 #include "resource.h"
 
 namespace
@@ -251,4 +252,28 @@ TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
         EXPECT_EQ(driver.MessageBoxes().back().text, told);
         EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
     }
+}
+
+TEST_F(AppTest, AFailureTheDeviceLayerReportsReachesTheUserAsAMessageBox)
+{
+    InstallSimulator();
+    WriteKeyFile("testadmin");
+    const std::string told = "Feed sensor adjust is error.";
+    driver.AnswerMessageBoxContaining(told, IDOK);
+    int result = 0;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
+        SimFaultRule rule;
+        rule.opcode = 0xFF;
+        rule.byte2 = 0x55; // every A/D reading fails
+        const int id = SimAddFault(*device, rule);
+        result = GetScanner()->FeedSensorAdjustment();
+        SimRemoveFault(*device, id);
+        driver.Click(dlg, IDC_CLOSE);
+    });
+
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver.MessageBoxes().front().text.rfind(told, 0), 0u) << driver.MessageBoxes().front().text;
 }

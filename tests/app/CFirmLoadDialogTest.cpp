@@ -378,19 +378,39 @@ namespace
 {
 TEST_F(FirmLoadTest, AScannerThatDoesNotComeBackInBootModeEndsTheLoadWithAMessage)
 {
-    app->m_nUserLevel = 1;
-    ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
     const std::vector<std::vector<BYTE>> before = Flash();
     const std::string path = MakeFile("gone", kFirmware);
-    SimInjectFault(*device, SimNamedFault::ReenumerationDelay, INFINITE);
-    SimResetCommandCounts(*device);
-    m_step = [&](CDialog& dlg) { EXPECT_FALSE(driver.IsVisible(dlg, IDC_FIRM_AUTO_RESET)) << "admins only"; };
-    EXPECT_EQ(Run(path), IDCANCEL);
-    ASSERT_EQ(driver.MessageBoxes().size(), 1u);
-    EXPECT_EQ(driver.MessageBoxes()[0].text, "No Devices Found.");
-    EXPECT_EQ(SimCommandCount(*device, 0xFF, 0x65), 1u);
-    EXPECT_EQ(SimCommandCount(*device, 0x2C), 0u);
-    device->ReturnToBus();
+    for (int level : {1, 6})
+    {
+        SCOPED_TRACE(level);
+        app->m_nUserLevel = level;
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, INFINITE);
+        SimResetCommandCounts(*device);
+        const size_t boxes = driver.MessageBoxes().size();
+        const size_t opened = driver.OpenedDialogs().size();
+        m_step = [&](CDialog& dlg) {
+            EXPECT_EQ(driver.IsVisible(dlg, IDC_FIRM_AUTO_RESET), level == 6) << "admins only";
+            if (level == 6)
+            {
+                EXPECT_TRUE(driver.SetCheck(dlg, IDC_FIRM_AUTO_RESET, BST_CHECKED));
+            }
+        };
+        EXPECT_EQ(Run(path), IDCANCEL);
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(driver.MessageBoxes().back().text, "No Devices Found.");
+        EXPECT_EQ(SimCommandCount(*device, 0xFF, 0x65), 1u);
+        EXPECT_EQ(SimCommandCount(*device, 0x2C), 0u);
+        EXPECT_EQ(std::count(driver.OpenedDialogs().begin() + long(opened), driver.OpenedDialogs().end(),
+                             IDD_WAIT_DEVICE_ARRIVAL),
+                  0);
+        EXPECT_EQ(app->GetProfileInt("Firm Load", "AutoReset", 7), level == 6 ? 1u : 7u)
+            << "the box's state is kept, and nothing is written unchanged";
+        // Back as it was: on the bus, running its firmware.
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, 2000);
+        device->ReturnToBus();
+        device->SetBootMode(false);
+    }
     EXPECT_TRUE(Flash() == before);
     EXPECT_TRUE(driver.Failures().empty());
 }

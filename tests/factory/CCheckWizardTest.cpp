@@ -299,7 +299,9 @@ TEST_F(FactoryTest, TheUltrasonicPageFollowsTheVitalDataBitOrTheModelText)
         EXPECT_EQ(CCheckWizard::IsUssPagePresent(c.mode), c.present);
         ASSERT_EQ(driver.MessageBoxes().size(), boxes + (c.box ? 1 : 0));
         if (c.box)
+        {
             EXPECT_EQ((driver.MessageBoxes().back().type & MB_TOPMOST) != 0, c.topmost);
+        }
     }
 }
 
