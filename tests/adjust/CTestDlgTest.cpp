@@ -232,7 +232,25 @@ TEST_F(TestDlgTest, RestartButtonsReopenInTheirMode)
         driver.Click(dlg, IDC_TEST_UNLOAD);
         EXPECT_EQ(LastBox(), "Unloaded");
         EXPECT_TRUE(UnitAnswers());
+
+        // The waiting forms reopen once the user has answered their box; the box is answered at
+        // once here, so the unit is made to be back by then.
+        SimStatusOf(*device).restartAbsentMs = 1;
+        driver.Click(dlg, IDC_TEST_BOOT_WAIT);
+        EXPECT_EQ(LastBox(), "boot");
+        EXPECT_TRUE(app->m_Scanner.IsBootMode());
+        driver.Click(dlg, IDC_TEST_RESELECT_WAIT);
+        EXPECT_EQ(LastBox(), "reset");
+        EXPECT_FALSE(app->m_Scanner.IsBootMode());
+        EXPECT_TRUE(UnitAnswers());
+
+        SimStatusOf(*device).restartAbsentMs = 2000;
+        SimResetCommandCounts(*device);
+        driver.Click(dlg, IDC_TEST_RESET_PROBE);
+        EXPECT_EQ(SimCommandCount(*device, 0xFF, 0xC7), 1u);
+        EXPECT_TRUE(UnitAnswers());
     });
+    EXPECT_EQ(driver.MessageBoxes().size(), 3u) << "no error on the way";
 }
 
 TEST_F(TestDlgTest, DfdWaveSavesTheWholeBlockOverAnOlderFileAndNothingInBootMode)
