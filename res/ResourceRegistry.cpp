@@ -45,6 +45,10 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgLedQuality,
     &g_dlgAxisAdjustment,
     &g_dlgFormalAxisAdjustment,
+    &g_dlgRegistData,
+    &g_dlgImprinterResist,
+    &g_dlgTest,
+    &g_dlgTempDescriptorId,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -101,3 +101,8 @@ extern const SXH_DLGTEMPLATE g_dlgLongSize;
 extern const SXH_DLGTEMPLATE g_dlgLedQuality;
 extern const SXH_DLGTEMPLATE g_dlgAxisAdjustment;
 extern const SXH_DLGTEMPLATE g_dlgFormalAxisAdjustment;
+
+extern const SXH_DLGTEMPLATE g_dlgRegistData;
+extern const SXH_DLGTEMPLATE g_dlgImprinterResist;
+extern const SXH_DLGTEMPLATE g_dlgTest;
+extern const SXH_DLGTEMPLATE g_dlgTempDescriptorId;
