@@ -36,6 +36,10 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgWait,
     &g_dlgWaitDeviceArrival,
     &g_dlgFirmLoad,
+    &g_dlgSetSleepMode,
+    &g_dlgMaxDocumentSize,
+    &g_dlgSetCounter,
+    &g_dlgStartSignal,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

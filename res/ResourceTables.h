@@ -58,3 +58,8 @@ extern const SXH_BITMAPRES g_bmpCheckFail;
 extern const SXH_DLGTEMPLATE g_dlgWait;
 extern const SXH_DLGTEMPLATE g_dlgWaitDeviceArrival;
 extern const SXH_DLGTEMPLATE g_dlgFirmLoad;
+
+extern const SXH_DLGTEMPLATE g_dlgSetSleepMode;
+extern const SXH_DLGTEMPLATE g_dlgMaxDocumentSize;
+extern const SXH_DLGTEMPLATE g_dlgSetCounter;
+extern const SXH_DLGTEMPLATE g_dlgStartSignal;
