@@ -40,6 +40,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgMaxDocumentSize,
     &g_dlgSetCounter,
     &g_dlgStartSignal,
+    &g_dlgScalingControl,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -63,3 +63,5 @@ extern const SXH_DLGTEMPLATE g_dlgSetSleepMode;
 extern const SXH_DLGTEMPLATE g_dlgMaxDocumentSize;
 extern const SXH_DLGTEMPLATE g_dlgSetCounter;
 extern const SXH_DLGTEMPLATE g_dlgStartSignal;
+
+extern const SXH_DLGTEMPLATE g_dlgScalingControl;
