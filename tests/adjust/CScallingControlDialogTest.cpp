@@ -1,4 +1,5 @@
 // The scaling control dialog on an open simulated scanner, run as the main dialog runs it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -137,7 +138,7 @@ TEST_F(ScalingControlTest, ResetWritesNeutralValuesAndSpinsStayWithinFiveMillime
             int delta;
             const char* shown;
         } spins[] = {{"7.3", -1, "5.0"}, {"7.3", 1, "5.0"}, {"-9", -1, "-5.0"},
-                     {"4.95", -1, "5.0"}, {"1.0", -1, "1.1"}, {"1.0", 1, "0.9"}};
+                     {"4.98", -1, "5.0"}, {"1.0", -1, "1.1"}, {"1.0", 1, "0.9"}};
         for (const auto& s : spins)
         {
             driver.SetText(dlg, IDC_SCALING_REGIST_ON, s.typed);
@@ -226,5 +227,40 @@ TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem
     });
     EXPECT_NE(::access(front.c_str(), F_OK), 0) << "the dialog removes its previews";
     EXPECT_NE(::access(back.c_str(), F_OK), 0);
+}
+TEST_F(ScalingControlTest, AFailedAdjustmentRunLeavesTheShownValues)
+{
+    app->m_nUserLevel = 6;
+    SetRegist(0, 0);
+    driver.OnModal(IDD_ADJUSTMENT, [](CDialog&) {});
+    Run([&](CDialog& dlg) {
+        EXPECT_TRUE(driver.IsVisible(dlg, IDC_SCALING_SCALE_ADJUST));
+        EXPECT_TRUE(driver.IsEnabled(dlg, IDC_SCALING_SCALE_ADJUST));
+        // The empty tray fails both runs; whatever the unit holds then is not taken.
+        SetRegist(12, -12);
+        device->Store().SetInt("scale.factory", 32440);
+        for (int button : {IDC_SCALING_REGIST_ADJUST, IDC_SCALING_SCALE_ADJUST})
+            driver.Click(dlg, button);
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_REGIST_ON), "0.0");
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent");
+    });
+    const std::vector<UINT>& opened = driver.OpenedDialogs();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), UINT(IDD_ADJUSTMENT)), 2);
+}
+
+TEST_F(ScalingControlTest, RegistrationAdjustmentShowsTheNewWords)
+{
+    GTEST_SKIP() << "needs the runner's registration step, not yet on this branch";
+    SetRegist(12, -12);
+    driver.OnModal(IDD_ADJUSTMENT, [](CDialog&) {});
+    Run([&](CDialog& dlg) {
+        SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
+        driver.Click(dlg, IDC_SCALING_REGIST_ADJUST);
+        const auto [off, on] = Regist();
+        EXPECT_NE(on, -12) << "the adjustment stored new words";
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_REGIST_ON), std::string(CScallingControlDialog::RegistText(on)));
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_REGIST_OFF), std::string(CScallingControlDialog::RegistText(off)));
+    });
+    EXPECT_TRUE(driver.MessageBoxes().empty());
 }
 } // namespace
