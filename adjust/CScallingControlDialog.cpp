@@ -391,11 +391,11 @@ void CScallingControlDialog::LoadPreviews()
 void CScallingControlDialog::OnPaint()
 {
     CPaintDC dc(this);
-    PaintPreview(IDC_SCALING_FRONT_VIEW, m_FrontHScroll, m_FrontVScroll, m_FrontBitmap, m_FrontDC);
-    PaintPreview(IDC_SCALING_BACK_VIEW, m_BackHScroll, m_BackVScroll, m_BackBitmap, m_BackDC);
+    PaintPreview(dc, IDC_SCALING_FRONT_VIEW, m_FrontHScroll, m_FrontVScroll, m_FrontBitmap, m_FrontDC);
+    PaintPreview(dc, IDC_SCALING_BACK_VIEW, m_BackHScroll, m_BackVScroll, m_BackBitmap, m_BackDC);
 }
 
-void CScallingControlDialog::PaintPreview(int nView, CScrollBar& hScroll, CScrollBar& vScroll, CBitmap& bitmap,
+void CScallingControlDialog::PaintPreview(CDC& dc, int nView, CScrollBar& hScroll, CScrollBar& vScroll, CBitmap& bitmap,
                                           CDC& memDC)
 {
     const LONGLONG z = m_ZoomSlider.GetPos();
@@ -409,6 +409,7 @@ void CScallingControlDialog::PaintPreview(int nView, CScrollBar& hScroll, CScrol
     bitmap.GetBitmap(&bm);
     CRect rect;
     view->GetWindowRect(&rect);
+    ScreenToClient(&rect);
     const LONGLONG bw = bm.bmWidth, bh = bm.bmHeight, Vw = rect.Width(), Vh = rect.Height();
     // A missing picture or a view without area has nothing to scale.
     if (bw <= 0 || bh <= 0 || Vw <= 0 || Vh <= 0)
@@ -448,7 +449,9 @@ void CScallingControlDialog::PaintPreview(int nView, CScrollBar& hScroll, CScrol
         image.SetRect(int(mx), int(my), int(Vw - mx), int(d < Vh - my ? d : d - my));
         strip.SetRect(int(mx), image.bottom, int(Vw - mx), int(Vh - my));
     }
-    CClientDC dc(view);
+    // The view's own coordinates on the dialog's picture.
+    image.OffsetRect(rect.left, rect.top);
+    strip.OffsetRect(rect.left, rect.top);
     dc.SetStretchBltMode(HALFTONE);
     dc.StretchBlt(image.left, image.top, image.Width(), image.Height(), &memDC, int(x), int(y), int(sw), int(sh),
                   SRCCOPY);

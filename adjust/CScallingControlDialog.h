@@ -50,7 +50,7 @@ protected:
     void ShowError(CCmdError* e);
     void LoadPreviews();
     void ReleasePreviews();
-    void PaintPreview(int nView, CScrollBar& hScroll, CScrollBar& vScroll, CBitmap& bitmap, CDC& memDC);
+    void PaintPreview(CDC& dc, int nView, CScrollBar& hScroll, CScrollBar& vScroll, CBitmap& bitmap, CDC& memDC);
 
     WORD m_wFactoryScale;
     WORD m_wUserScale;

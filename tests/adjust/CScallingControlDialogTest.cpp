@@ -178,20 +178,46 @@ TEST_F(ScalingControlTest, FailedWritesAreToldAndBootModeReadsAndResetsNothing)
     EXPECT_EQ(FactoryScale(), 32600u);
 }
 
+// What ImageMagick says of an image, by its format string.
+std::string Identify(const std::string& format, const std::string& path)
+{
+    const std::string cmd = "identify -format '" + format + "' '" + path + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return "";
+    char out[256] = "";
+    const size_t n = fread(out, 1, sizeof out - 1, p);
+    out[n] = 0;
+    ::pclose(p);
+    return out;
+}
+
 TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem)
 {
     std::string front, back;
     Run([&](CDialog& dlg) {
+        // The front view's place in the dialog's picture.
+        CRect view;
+        dlg.GetDlgItem(IDC_SCALING_FRONT_VIEW)->GetWindowRect(&view);
+        dlg.ScreenToClient(&view);
+        char crop[64];
+        snprintf(crop, sizeof crop, "[%dx%d+%d+%d]", view.Width() - 8, view.Height() - 8, view.left + 4, view.top + 4);
+        const std::string picture = Scratch("scaling.png");
+        auto viewSpread = [&] {
+            Paint(dlg);
+            return std::atof(Identify("%[fx:standard_deviation]", picture + crop).c_str());
+        };
+
         // No preview yet: zoom and panning paint nothing and keep the bars in range.
         driver.Scroll(dlg, IDC_SCALING_ZOOM, SB_RIGHT);
-        Paint(dlg);
+        EXPECT_LT(viewSpread(), 0.01) << "an empty view";
         driver.Scroll(dlg, IDC_SCALING_FRONT_HSCROLL, SB_RIGHT);
         EXPECT_EQ(driver.GetPos(driver.Item(dlg, IDC_SCALING_FRONT_HSCROLL)), 10);
         driver.Scroll(dlg, IDC_SCALING_ZOOM, SB_LEFT);
 
         driver.SelectItem(dlg, IDC_SCALING_RESOLUTION, 0);
         driver.SelectItem(dlg, IDC_SCALING_SIZE, 0);
-        SimPaperOf(*device).AddSheets(SimSheet::White(), 1);
+        SimPaperOf(*device).AddSheets(SimSheet::Document(), 1);
         driver.Click(dlg, IDC_SCALING_SCAN);
         EXPECT_TRUE(driver.MessageBoxes().empty());
         char folder[MAX_PATH] = "";
@@ -201,33 +227,28 @@ TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem
         for (const std::string& path : {front, back})
         {
             SCOPED_TRACE(path);
-            const std::string cmd = "identify -format '%w %h %[fx:mean>0.5]' '" + path + "' 2>&1";
-            FILE* p = ::popen(cmd.c_str(), "r");
-            ASSERT_TRUE(p);
-            char out[256] = "";
-            const size_t n = fread(out, 1, sizeof out - 1, p);
-            out[n] = 0;
-            ::pclose(p);
-            int w = 0, h = 0, bright = 0;
-            ASSERT_EQ(sscanf(out, "%d %d %d", &w, &h, &bright), 3) << out;
+            int w = 0, h = 0, paper = 0, text = 0;
+            const std::string seen = Identify("%w %h %[fx:mean>0.5] %[fx:minima<0.3]", path);
+            ASSERT_EQ(sscanf(seen.c_str(), "%d %d %d %d", &w, &h, &paper, &text), 4) << seen;
             EXPECT_EQ(w, 2480) << "A4 at 300 dpi";
-            EXPECT_GT(h, 0);
+            EXPECT_GT(h, 3000);
             EXPECT_LE(h, 3507);
-            EXPECT_EQ(bright, 1) << "a white sheet";
+            EXPECT_EQ(paper, 1) << "white paper";
+            EXPECT_EQ(text, 1) << "dark text lines";
         }
-        Paint(dlg);
+        EXPECT_GT(viewSpread(), 0.1) << "the page is drawn";
         driver.Scroll(dlg, IDC_SCALING_ZOOM, SB_PAGERIGHT);
-        Paint(dlg);
-        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent");
+        EXPECT_GT(viewSpread(), 0.05) << "zoomed in";
 
         // An empty tray is told and the old preview stays painted.
         driver.Click(dlg, IDC_SCALING_SCAN);
         EXPECT_EQ(driver.MessageBoxes().size(), 1u);
-        Paint(dlg);
+        EXPECT_GT(viewSpread(), 0.05);
     });
     EXPECT_NE(::access(front.c_str(), F_OK), 0) << "the dialog removes its previews";
     EXPECT_NE(::access(back.c_str(), F_OK), 0);
 }
+
 TEST_F(ScalingControlTest, AFailedAdjustmentRunLeavesTheShownValues)
 {
     app->m_nUserLevel = 6;
