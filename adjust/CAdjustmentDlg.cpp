@@ -237,13 +237,13 @@ void CAdjustmentDlg::RunSteps()
     if (m_bDFD)
         StepMissing("DFD Adjustment");
     if (m_bRegist)
-        StepMissing("Registration Adjustment");
+        pScanner->RegistAdjustment();
     if (m_bDokotai)
         StepMissing("Dokotai Adjustment");
     if (m_bClearCounters)
         pScanner->ClearServiceCounters();
     if (m_bScaleRate)
-        StepMissing("Scale Rate Adjustment");
+        pScanner->ScaleRateAdjustment();
 }
 
 DWORD CAdjustmentDlg::ReadStatusWord()

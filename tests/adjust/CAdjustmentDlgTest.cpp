@@ -98,11 +98,12 @@ protected:
 struct Gate
 {
     std::atomic<bool> open{false};
-    // Bounded, so a rule that breaks fails the test instead of hanging it.
+    // Bounded in real time (the scaled clock would make it a fraction of the test's own pumping),
+    // so a rule that breaks fails the test instead of hanging it.
     bool Wait() const
     {
         for (int i = 0; i < 2000 && !open; ++i)
-            Sleep(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return open;
     }
 };
@@ -213,9 +214,40 @@ TEST_F(AdjustmentDlgTest, DefaultSequenceRunsItsStepsAndAFailingStepEndsItWithTw
 TEST_F(AdjustmentDlgTest, AStepThisProgramLacksFailsTheRunInsteadOfPassing)
 {
     CAdjustmentDlg dlg;
-    dlg.m_bScaleRate = TRUE;
+    dlg.m_bDokotai = TRUE;
     EXPECT_EQ(Run(dlg), 2);
-    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"Scale Rate Adjustment is not available."});
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"Dokotai Adjustment is not available."});
+}
+
+TEST_F(AdjustmentDlgTest, RegistrationAndScaleRateRunFromTheSequenceAndAMissingChartEndsItWithTwo)
+{
+    // A healthy unit with both charts on the tray: both steps store their values. The limits come
+    // from the registry values, as in the program's run.
+    app->m_Scanner.LoadSettings();
+    SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
+    SimPaperOf(*device).AddSheets(SimSheet::ScaleChart());
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_bRegist = TRUE;
+        dlg.m_bScaleRate = TRUE;
+        EXPECT_EQ(Run(dlg), 1);
+    }
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{});
+    WORD scale = 0;
+    app->m_Scanner.GetFactoryScale(&scale);
+    EXPECT_NE(scale, 0x8000) << "the chart's ratio is stored";
+    EXPECT_NEAR(scale, 32768 / 0.9975, 40);
+
+    // No sheet for the scale chart: the step's failure ends the run with 2 and one box.
+    app->m_Scanner.SetFactoryScale(0x8000);
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_bScaleRate = TRUE;
+        EXPECT_EQ(Run(dlg), 2);
+    }
+    EXPECT_EQ(driver.MessageBoxes().size(), 1u);
+    app->m_Scanner.GetFactoryScale(&scale);
+    EXPECT_EQ(scale, 0x8000) << "the old scale stays";
 }
 
 TEST_F(AdjustmentDlgTest, PaperWaitsOnTheSimulatedPaperPath)
