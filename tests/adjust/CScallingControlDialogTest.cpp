@@ -271,7 +271,8 @@ TEST_F(ScalingControlTest, AFailedAdjustmentRunLeavesTheShownValues)
 
 TEST_F(ScalingControlTest, RegistrationAdjustmentShowsTheNewWords)
 {
-    GTEST_SKIP() << "needs the runner's registration step, not yet on this branch";
+    // The limits come from the registry values, as in the program's run.
+    app->m_Scanner.LoadSettings();
     SetRegist(12, -12);
     driver.OnModal(IDD_ADJUSTMENT, [](CDialog&) {});
     Run([&](CDialog& dlg) {
