@@ -49,6 +49,11 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgImprinterResist,
     &g_dlgTest,
     &g_dlgTempDescriptorId,
+    &g_dlgSetSleepMode,
+    &g_dlgMaxDocumentSize,
+    &g_dlgSetCounter,
+    &g_dlgStartSignal,
+    &g_dlgScalingControl,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

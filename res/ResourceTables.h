@@ -106,3 +106,10 @@ extern const SXH_DLGTEMPLATE g_dlgRegistData;
 extern const SXH_DLGTEMPLATE g_dlgImprinterResist;
 extern const SXH_DLGTEMPLATE g_dlgTest;
 extern const SXH_DLGTEMPLATE g_dlgTempDescriptorId;
+
+extern const SXH_DLGTEMPLATE g_dlgSetSleepMode;
+extern const SXH_DLGTEMPLATE g_dlgMaxDocumentSize;
+extern const SXH_DLGTEMPLATE g_dlgSetCounter;
+extern const SXH_DLGTEMPLATE g_dlgStartSignal;
+
+extern const SXH_DLGTEMPLATE g_dlgScalingControl;
