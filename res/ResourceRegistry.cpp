@@ -36,6 +36,8 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgWait,
     &g_dlgWaitDeviceArrival,
     &g_dlgFirmLoad,
+    &g_dlgScanning,
+    &g_dlgTabrinSetting,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
