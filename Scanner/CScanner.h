@@ -576,6 +576,21 @@ public:
     void ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines, WORD xRes,
                             WORD yRes, BOOL toEnd, BOOL split);
 
+public:
+    // Light correction and the full adjustment sequences. Failures are thrown as CCmdError pointers.
+    // The light correction by the feeder between its two status texts.
+    void DokotaiAdjustment();
+    // LED, front end and data level adjustment of the mode the settings hold; nothing is stored.
+    void SensorAdjustmentCurrentMode();
+    // The same for the fixed modes, recorded in "HolmiData.dat" and written into the flash.
+    void SensorAdjustment();
+    // The sensor adjustment, then a reconnect, the wait until the shading sheet is taken out and
+    // a restart of the scanner.
+    void ShadingPaperAdjustment();
+    // Scale rate, sensor connection, registration, feed sensor and light adjustment as the model
+    // needs them, then the service counters cleared.
+    void AdjustmentSequence();
+
 protected:
     CScanner();
 };

@@ -1,0 +1,148 @@
+// The single adjustments chained into the full runs.
+#include <memory>
+
+#include "CAdjustDataWriter.h"
+#include "CCmdError.h"
+#include "CScanner.h"
+#include "DebugLog.h"
+#include "LocText.h"
+#include "WinThread.h"
+
+namespace
+{
+struct SensorMode
+{
+    int channels;
+    int bits;
+    int dpi;
+};
+
+const SensorMode kSensorModes[] = {
+    {1, 12, 100}, {1, 12, 200}, {1, 12, 300}, {3, 12, 100}, {3, 12, 200},
+};
+
+// Clear readings of the paper sensors that end the wait for the shading sheet to go.
+const int kClearReadings = 129;
+const DWORD kPaperMask = 0x2000100;
+
+const char kFeedSensorError[] =
+    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
+    "tray.\nPlease check the feed sensor.";
+
+CString AdjustDataPath()
+{
+    char folder[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, folder);
+    if (n == 0 || n >= MAX_PATH)
+        throw new CCmdError(GetLastError());
+    return CString(folder) + "HolmiData.dat";
+}
+} // namespace
+
+void CScanner::SensorAdjustmentCurrentMode()
+{
+    SetStatusText(LocGetString("Sensor Adjustment Start..."));
+    RedefineScanMode();
+    SetStatusText(LocGetString("LED Adjustment..."));
+    AdjustLED();
+    SetStatusText(LocGetString("Anapro Adjustment..."));
+    GainOffsetLoop();
+    SetStatusText(LocGetString("Bit Adjustment..."));
+    DataLevelCheck();
+}
+
+void CScanner::SensorAdjustment()
+{
+    SetStatusText(LocGetString("Sensor Adjustment Start..."));
+    RedefineScanMode();
+    const CString path = AdjustDataPath();
+    CAdjustDataWriter writer;
+    // Without its own file the flash step would send whatever an earlier run left at the path.
+    if (writer.Open(path) != 0)
+        throw new CCmdError(LPCSTR(writer.GetErrorText()));
+    for (const SensorMode& m : kSensorModes)
+    {
+        SelectAdjustMode(m.channels, m.bits, m.dpi);
+        SetStatusText(LocGetString("LED Adjustment..."));
+        AdjustLED();
+        SetStatusText(LocGetString("Anapro Adjustment..."));
+        GainOffsetLoop();
+        SetStatusText(LocGetString("Bit Adjustment..."));
+        DataLevelCheck();
+        SetStatusText(LocGetString("Write..."));
+        WriteAdjustRecord(writer, m.channels, m.bits, m.dpi);
+    }
+    if (writer.Close() != 0)
+        throw new CCmdError(LPCSTR(writer.GetErrorText()));
+    SetStatusText(LocGetString("Sensor Adjustment success"));
+    WriteAdjustDataToScanner(path);
+}
+
+void CScanner::ShadingPaperAdjustment()
+{
+    SensorAdjustment();
+    Reselect();
+    CloseDevice();
+    SetStatusText(LocGetString("Wait..."));
+    Sleep(4000);
+    Open(0);
+    SetStatusText(LocGetString("Please Remove a Shading Paper"));
+    const CString noPage = LocGetString("No page was found in the feeder.");
+    try
+    {
+        // Readings with a sheet still on a sensor neither count nor start the count again.
+        for (int left = kClearReadings; left > 0;)
+        {
+            CByteArray status;
+            ReadSensorStatus(status);
+            const DWORD word = DWORD(status[0]) << 24 | DWORD(status[1]) << 16 | DWORD(status[2]) << 8 | status[3];
+            if ((word & kPaperMask) == 0)
+                left--;
+        }
+    }
+    catch (CCmdError* e)
+    {
+        std::unique_ptr<CCmdError> error(e);
+        CString text;
+        error->GetErrorMessage(text);
+        if (text != noPage)
+        {
+            if (SCAN_MESSAGE_PROC show = GetScanMessageProc())
+                show(text, "");
+        }
+        return;
+    }
+    try
+    {
+        RestartScanner();
+    }
+    catch (CCmdError* e)
+    {
+        delete e;
+    }
+}
+
+void CScanner::AdjustmentSequence()
+{
+    const BOOL h480 = IsModelH480();
+    const BOOL h365 = IsModelH365Group();
+    if (h365 || IsModelH390Group() || h480)
+    {
+        SetStatusText(LocGetString("Scale Rate Adjustment ..."));
+        ScaleRateAdjustment();
+    }
+    SetStatusText(LocGetString("Check Sensor Connected..."));
+    CheckSensorConnected();
+    SetStatusText(LocGetString("Regist Adjustment ..."));
+    RegistAdjustment();
+    if (h365 || h480)
+    {
+        SetStatusText(LocGetString("Feed Sensor Adjustment ..."));
+        // It has told the operator already; the run must still stop as failed.
+        if (FeedSensorAdjustment() != 0)
+            throw new CCmdError(LPCSTR(LocGetString(kFeedSensorError)));
+    }
+    SetStatusText(LocGetString("Light Adjustment ..."));
+    DokotaiAdjustment();
+    ClearServiceCounters();
+}

@@ -1,0 +1,405 @@
+// The light correction against the simulated unit: the white sheet over the empty path, the two
+// table files and the table's way into the flash.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Afx.h"
+#include "CCmdError.h"
+#include "CFile.h"
+#include "CMessageString.h"
+#include "AdjustmentTestUtil.h"
+#include "DokotaiAdjustment.h"
+#include "ScannerFixture.h"
+#include "SimFaults.h"
+#include "SimFlash.h"
+#include "SimMedia.h"
+#include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
+#include "WinTime.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::vector<BYTE> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+DWORD Le16(const std::vector<BYTE>& b, size_t at) { return DWORD(b[at]) | DWORD(b[at + 1]) << 8; }
+DWORD Le32(const std::vector<BYTE>& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+
+struct Record
+{
+    std::vector<BYTE> header;
+    std::vector<WORD> values;
+};
+
+// The records of a table file; fails the test when the layout does not hold together.
+std::vector<Record> ParseTable(const std::vector<BYTE>& file)
+{
+    std::vector<Record> out;
+    EXPECT_GE(file.size(), 12u);
+    if (file.size() < 12)
+        return out;
+    const DWORD count = Le32(file, 8);
+    size_t at = 12;
+    for (DWORD i = 0; i < count; i++)
+    {
+        if (at + 34 > file.size())
+        {
+            ADD_FAILURE() << "record " << i << " cut short";
+            return out;
+        }
+        Record r;
+        r.header.assign(file.begin() + long(at), file.begin() + long(at + 34));
+        const DWORD bytes = Le32(r.header, 20);
+        at += 34;
+        if (at + bytes > file.size())
+        {
+            ADD_FAILURE() << "values of record " << i << " cut short";
+            return out;
+        }
+        for (DWORD k = 0; k < bytes / 2; k++)
+            r.values.push_back(WORD(Le16(file, at + 2 * k)));
+        at += bytes;
+        out.push_back(r);
+    }
+    EXPECT_EQ(file.size(), at) << "bytes after the last record";
+    return out;
+}
+
+class DokotaiTest : public ScannerTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::path(testing::TempDir()) / "sxh-dokotai" /
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "config");
+        fs::create_directories(m_dir / "tmp");
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
+        SxhRegistryResetForTest();
+        SxhSetTimeScaleForTest(0.001);
+        app = std::make_unique<CWinApp>("SXH480 Tool");
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+        scanner->LoadSettings();
+        OpenScanner();
+    }
+    void TearDown() override
+    {
+        StatusTexts();
+        SxhSetTimeScaleForTest(1);
+        app.reset();
+        SxhRegistryResetForTest();
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("TMPDIR");
+        fs::remove_all(m_dir);
+    }
+    std::vector<std::string> StatusTexts()
+    {
+        std::vector<std::string> texts;
+        while (CMessage* m = scanner->PopStatusMessage())
+        {
+            if (auto* s = dynamic_cast<CMessageString*>(m))
+                texts.push_back((LPCSTR)s->GetText());
+            delete m;
+        }
+        return texts;
+    }
+    template <class F> std::string Failure(F call)
+    {
+        try
+        {
+            call();
+        }
+        catch (CCmdError* e)
+        {
+            std::unique_ptr<CCmdError> own(e);
+            CString text;
+            return (LPCSTR)e->GetErrorMessage(text);
+        }
+        return "";
+    }
+    fs::path TempFile(const char* name)
+    {
+        char folder[MAX_PATH] = "";
+        GetTempPathA(MAX_PATH, folder);
+        return fs::path(folder) / name;
+    }
+    std::vector<BYTE> Flash(DWORD address, size_t n)
+    {
+        std::vector<BYTE> out(n);
+        EXPECT_TRUE(SimFlashRead(*device, address, out.data(), DWORD(n)));
+        return out;
+    }
+    int Count(BYTE opcode, BYTE type)
+    {
+        int n = 0;
+        for (const SimRecord& r : Records())
+            if (r.cdb.size() > 1 && r.cdb[0] == opcode && (r.cdb[1] & 7) == type)
+                n++;
+        return n;
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<CWinApp> app;
+};
+} // namespace
+
+TEST_F(DokotaiTest, WhiteSheetGivesBothTablesAndTheFlashHoldsTheSmoothedOne)
+{
+    const SimSheet sheet = SimSheet::White();
+    SimPaperOf(*device).AddSheets(sheet);
+    ASSERT_EQ("", Failure([&] { scanner->DokotaiAdjustment(); }));
+    const std::vector<std::string> texts = StatusTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("Dokotai Adjustment ...", texts.front());
+    EXPECT_EQ("Dokotai Adjustment Completed", texts.back());
+
+    const std::vector<BYTE> smoothed = ReadAll(TempFile("Dokotai.dat"));
+    const std::vector<BYTE> raw = ReadAll(TempFile("DokotaiRaw.dat"));
+    const std::vector<Record> smoothRecords = ParseTable(smoothed);
+    const std::vector<Record> rawRecords = ParseTable(raw);
+    ASSERT_EQ(12u, smoothRecords.size());
+    ASSERT_EQ(12u, rawRecords.size());
+    const DWORD now = DWORD(time(nullptr));
+    EXPECT_LE(now - Le32(smoothed, 0), 60u);
+    EXPECT_EQ(0u, Le32(smoothed, 4));
+
+    // The sheet's body over the backing: the sensor's own unevenness cancels in the ratio.
+    const double expected = 4096.0 * sheet.front.body / SimMediaLevels::kBacking;
+    const struct
+    {
+        int dpi;
+        int channels;
+        BYTE optionB;
+    } entries[] = {{300, 1, 0}, {300, 3, 0}, {300, 1, 1}, {600, 1, 0}, {600, 3, 0}, {600, 1, 1}};
+    for (int e = 0; e < 6; e++)
+    {
+        scanner->SetResolution(WORD(entries[e].dpi));
+        const DWORD pixels = DWORD(scanner->GetLinePixels());
+        for (int side = 0; side < 2; side++)
+        {
+            for (int file = 0; file < 2; file++)
+            {
+                const Record& r = (file == 0 ? smoothRecords : rawRecords)[size_t(2 * e + side)];
+                SCOPED_TRACE(testing::Message() << "entry " << e << " side " << side << " file " << file);
+                EXPECT_EQ(34u, Le16(r.header, 0));
+                EXPECT_EQ(DWORD(side), Le16(r.header, 2));
+                EXPECT_EQ(DWORD(entries[e].channels), Le16(r.header, 4));
+                EXPECT_EQ(16u, Le16(r.header, 6));
+                EXPECT_EQ(4096u, Le32(r.header, 8));
+                EXPECT_EQ(pixels, Le32(r.header, 12));
+                EXPECT_EQ(pixels * 2, Le32(r.header, 16));
+                EXPECT_EQ(pixels * DWORD(entries[e].channels) * 2, Le32(r.header, 20));
+                EXPECT_EQ(DWORD(entries[e].dpi), Le16(r.header, 24));
+                EXPECT_EQ(1u, Le16(r.header, 26));
+                EXPECT_EQ(file == 0 ? 1u : 0u, Le32(r.header, 28));
+                EXPECT_EQ(0, r.header[32]);
+                EXPECT_EQ(entries[e].optionB, r.header[33]);
+                // The middle of every colour plane lies on the sheet.
+                for (int c = 0; c < entries[e].channels; c++)
+                {
+                    double sum = 0;
+                    const size_t from = size_t(c) * pixels + pixels * 3 / 8, to = size_t(c) * pixels + pixels * 5 / 8;
+                    for (size_t k = from; k < to; k++)
+                        sum += r.values[k];
+                    EXPECT_NEAR(expected, sum / double(to - from), expected * 0.03) << "plane " << c;
+                }
+            }
+        }
+    }
+
+    EXPECT_EQ(smoothed, Flash(CScanner::ADJUST_DATA_ADDRESS, smoothed.size()));
+    // The sheet given back, the path empty for the second pass.
+    EXPECT_EQ(1u, SimPaperOf(*device).tray.size());
+    EXPECT_EQ(SimSheetPlace::None, SimPaperOf(*device).place);
+}
+
+TEST_F(DokotaiTest, AnEmptyFeederStopsAfterThreeAttemptsWithNoFileAndTheFlashUntouched)
+{
+    const std::vector<BYTE> before = Flash(CScanner::ADJUST_DATA_ADDRESS, 256);
+    const int feeder = 0;
+    EXPECT_EQ("No paper", Failure([&] { RunDokotaiAdjustment(*scanner, &feeder); }));
+    EXPECT_EQ(3, Count(0x31, 5));
+    EXPECT_FALSE(fs::exists(TempFile("Dokotai.dat")));
+    EXPECT_FALSE(fs::exists(TempFile("DokotaiRaw.dat")));
+    EXPECT_EQ(before, Flash(CScanner::ADJUST_DATA_ADDRESS, 256));
+}
+
+TEST(DokotaiTable, RatioAndStoredValues)
+{
+    const struct
+    {
+        const char* name;
+        UINT white, empty;
+        WORD stored;
+    } cases[] = {
+        {"equal", 1000, 1000, 4096},
+        {"darker sheet", 500, 1000, 2048},
+        {"truncated", 1, 3, 1365},
+        {"empty path 0 keeps the product", 3, 0, 12288},
+        {"sixteen times brighter is capped", 1600, 100, 65535},
+        {"just below the cap", 15999, 1000, 65531},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSumBuf white(1), empty(1), ratio;
+        white[0] = c.white;
+        empty[0] = c.empty;
+        DokotaiRatio(ratio, white, empty);
+
+        const fs::path path = fs::path(testing::TempDir()) / "sxh-dokotai-record.dat";
+        BYTE fileHeader[12] = {};
+        BYTE header[34] = {34, 0, 0, 0, 1, 0, 16, 0};
+        header[20] = 2;
+        {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+            EXPECT_EQ(1, WriteDokotaiRecord(file, fileHeader, header, ratio));
+        }
+        EXPECT_EQ(1, fileHeader[8]);
+        const std::vector<BYTE> bytes = ReadAll(path);
+        ASSERT_EQ(36u, bytes.size());
+        EXPECT_EQ(c.stored, Le16(bytes, 34));
+        fs::remove(path);
+    }
+}
+
+namespace
+{
+// The sequence's own texts, in their order, within everything the steps post.
+bool InOrder(const std::vector<std::string>& texts, const std::vector<std::string>& wanted)
+{
+    size_t at = 0;
+    for (const std::string& t : texts)
+        if (at < wanted.size() && t == wanted[at])
+            at++;
+    return at == wanted.size();
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    for (const std::string& t : texts)
+        if (t == text)
+            return true;
+    return false;
+}
+
+int Signed(int word) { return int(short(WORD(word))); }
+
+const size_t kTotalCounter = 4; // one of the counters the sequence clears
+
+// The charts the sequence consumes, in the order it feeds them.
+void LoadSequenceSheets(SimDevice& device, bool withWhite = true)
+{
+    SimPaperOf(device).AddSheets(SimSheet::ScaleChart());
+    SimPaperOf(device).AddSheets(SimSheet::RegistChart());
+    if (withWhite)
+        SimPaperOf(device).AddSheets(SimSheet::White());
+}
+} // namespace
+
+using AdjustmentSequenceTest = DokotaiTest;
+
+TEST_F(AdjustmentSequenceTest, HealthyUnitRunsEveryStepAndClearsTheCounters)
+{
+    LoadSequenceSheets(*device);
+    SimAddCounter(*device, kTotalCounter, 1234);
+    LogCapture log("sequence");
+    ASSERT_EQ("", Failure([&] { scanner->AdjustmentSequence(); }));
+
+    // Scans empty the status list on their way; the log keeps every text posted.
+    const std::vector<std::string> texts = log.Lines();
+    EXPECT_TRUE(InOrder(texts, {"Scale Rate Adjustment ...", "Check Sensor Connected...", "Regist Adjustment ...",
+                                "Feed Sensor Adjustment ...", "Light Adjustment ...", "Dokotai Adjustment ...",
+                                "Dokotai Adjustment Completed"}))
+        << testing::PrintToString(texts);
+    // Scale pass with the power-on regist words, then registration: margins near zero and the
+    // ratio 1 / feed factor (stored x 32768).
+    WORD scale = 0;
+    scanner->GetFactoryScale(&scale);
+    EXPECT_NEAR(32768.0 / SimPhysicalFaults().feedFactor, scale, 40);
+    int off = 0, on = 0;
+    scanner->GetResistData(&off, &on);
+    EXPECT_NEAR(SimPhysicalFaults().leadingOffset, Signed(on), 2);
+    EXPECT_NEAR(-SimPhysicalFaults().trailingOffset, Signed(off), 2);
+
+    const std::vector<BYTE> table = ReadAll(TempFile("Dokotai.dat"));
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table, Flash(CScanner::ADJUST_DATA_ADDRESS, table.size()));
+    EXPECT_EQ(0u, SimCounter(*device, kTotalCounter));
+}
+
+TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
+{
+    const std::string registOn =
+        "Regist adjustment failed!\nOver limitation regist on value.\nIf you already set [DebugRegistAdjust] "
+        "registory key in [Scanner] entry, please check DebugAdjust.bmp in temp folder.";
+    const struct
+    {
+        const char* name;
+        void (*fault)(SimPhysicalFaults&);
+        bool white;
+        std::string text;
+        const char* notReached;
+        bool adReadFails = false;
+    } cases[] = {
+        {"feed 1.5 % short", [](SimPhysicalFaults& f) { f.feedFactor = 0.985; }, true, "Scale Rate Adjustment Error",
+         "Check Sensor Connected..."},
+        {"leading edge beyond the limit", [](SimPhysicalFaults& f) { f.leadingOffset = 110; }, true, registOn,
+         "Light Adjustment ..."},
+        {"no sheet left for the light adjustment", [](SimPhysicalFaults&) {}, false, "No paper", nullptr},
+        {"feed sensor not read", [](SimPhysicalFaults&) {}, true,
+         "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on tray.\nPlease check the "
+         "feed sensor.",
+         "Light Adjustment ...", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        c.fault(SimFaultsOf(*device));
+        SimPaperOf(*device).tray.clear();
+        SimPaperOf(*device).sheet.reset();
+        SimPaperOf(*device).place = SimSheetPlace::None;
+        LoadSequenceSheets(*device, c.white);
+        scanner->SetResistData(WORD(-7), WORD(5));
+        SimAddCounter(*device, kTotalCounter, 1);
+        const std::vector<BYTE> flash = Flash(CScanner::ADJUST_DATA_ADDRESS, 64);
+        SimClearFaultRules(*device);
+        if (c.adReadFails)
+        {
+            SimFaultRule rule;
+            rule.opcode = 0xFF;
+            rule.byte2 = 0x55;
+            SimAddFault(*device, rule);
+        }
+
+        std::vector<std::string> texts;
+        {
+            LogCapture log("sequence");
+            EXPECT_EQ(c.text, Failure([&] { scanner->AdjustmentSequence(); }));
+            texts = log.Lines();
+        }
+        if (c.notReached)
+            EXPECT_FALSE(Has(texts, c.notReached));
+        EXPECT_FALSE(Has(texts, "Dokotai Adjustment Completed"));
+        EXPECT_NE(0u, SimCounter(*device, kTotalCounter));
+        EXPECT_EQ(flash, Flash(CScanner::ADJUST_DATA_ADDRESS, 64));
+        if (c.text == registOn)
+        {
+            int off = 0, on = 0;
+            scanner->GetResistData(&off, &on);
+            EXPECT_EQ(std::make_pair(-7, 5), std::make_pair(Signed(off), Signed(on)));
+        }
+    }
+}
