@@ -54,6 +54,8 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgSetCounter,
     &g_dlgStartSignal,
     &g_dlgScalingControl,
+    &g_dlgScanning,
+    &g_dlgTabrinSetting,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

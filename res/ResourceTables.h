@@ -113,3 +113,6 @@ extern const SXH_DLGTEMPLATE g_dlgSetCounter;
 extern const SXH_DLGTEMPLATE g_dlgStartSignal;
 
 extern const SXH_DLGTEMPLATE g_dlgScalingControl;
+
+extern const SXH_DLGTEMPLATE g_dlgScanning;
+extern const SXH_DLGTEMPLATE g_dlgTabrinSetting;
