@@ -6,6 +6,7 @@
 #include "AccessCodes.h"
 #include "CArrayT.h"
 #include "CListT.h"
+#include "CCheckWizard.h"
 #include "CConfig.h"
 #include "CFactoryWaitDeviceDlg.h"
 #include "CPasswordDialog.h"
@@ -252,14 +253,10 @@ INT_PTR CZeltoToolApp::RunMainDialog()
     return result;
 }
 
-// The check wizard and the factory sequence are not in this program; their levels see that
-// instead of a dialog of the wrong mode.
-INT_PTR CZeltoToolApp::RunCheckerWizard()
-{
-    AfxMessageBox(LocGetString("This mode is not available."), MB_OK);
-    m_Scanner.FlushEventData();
-    return IDCANCEL;
-}
+INT_PTR CZeltoToolApp::RunCheckerWizard() { return CCheckWizard::RunChecks(CCheckWizard::MODE_CHECKER); }
+
+// The factory sequence is not in this program; its level sees that instead of a dialog of the
+// wrong mode.
 
 INT_PTR CZeltoToolApp::RunFactoryQAMode()
 {

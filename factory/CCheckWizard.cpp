@@ -4,6 +4,12 @@
 
 #include "CCDB.h"
 #include "CCmdError.h"
+#include "CPspCmosCheckDlg.h"
+#include "CPspFinalPageDlg.h"
+#include "CPspFirmwareVersionCheckDlg.h"
+#include "CPspMotorCheckDlg.h"
+#include "CPspSensorCheckDlg.h"
+#include "CPspUssCheckDlg.h"
 #include "CScannerZelto.h"
 #include "CWinApp.h"
 #include "ProgramUtil.h"
@@ -64,4 +70,27 @@ INT_PTR CCheckWizard::Run(Mode mode, CCheckTemplatePropertyPage* const* ppPages,
         app->m_pMainWnd = mainBefore;
     GetScanner()->FlushEventData();
     return result;
+}
+
+INT_PTR CCheckWizard::RunChecks(Mode mode, CWnd* pParent)
+{
+    const BOOL uss = IsUssPagePresent(mode);
+    CResultSet results;
+    CPspSensorCheckDlg sensor(&results);
+    CPspUssCheckDlg ussPage(&results);
+    CPspMotorCheckDlg motor(&results);
+    CPspCmosCheckDlg cmos(&results);
+    CPspFirmwareVersionCheckDlg firmware(&results);
+    CPspFinalPageDlg final(&results);
+    firmware.m_bUssPresent = BYTE(uss ? 1 : 0);
+    CCheckTemplatePropertyPage* pages[6];
+    int count = 0;
+    pages[count++] = &sensor;
+    if (uss)
+        pages[count++] = &ussPage;
+    pages[count++] = &motor;
+    pages[count++] = &cmos;
+    pages[count++] = &firmware;
+    pages[count++] = &final;
+    return Run(mode, pages, count, pParent);
 }

@@ -22,4 +22,7 @@ public:
     // Runs the pages, already in their order, as one wizard; then drains the scanner's pending
     // events. The sheet's result.
     static INT_PTR Run(Mode mode, CCheckTemplatePropertyPage* const* ppPages, int nPages, CWnd* pParent = NULL);
+    // The whole series: Sensor, USS (when present), Motor, CMOS, Firmware Version and Final, over one
+    // result set that goes with the run.
+    static INT_PTR RunChecks(Mode mode, CWnd* pParent = NULL);
 };

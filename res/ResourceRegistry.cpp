@@ -56,6 +56,12 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgScalingControl,
     &g_dlgScanning,
     &g_dlgTabrinSetting,
+    &g_dlgPspSensorCheck,
+    &g_dlgPspUssCheck,
+    &g_dlgPspMotorCheck,
+    &g_dlgPspCmosCheck,
+    &g_dlgPspFirmwareCheck,
+    &g_dlgPspFinalPage,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -105,6 +111,26 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpDconLeadClear,
     &g_bmpDconSensorCoverSet,
     &g_bmpDconSensorCoverClear,
+    &g_bmpSensor137,
+    &g_bmpSensor138,
+    &g_bmpSensor139,
+    &g_bmpSensor140,
+    &g_bmpSensor141,
+    &g_bmpSensor142,
+    &g_bmpSensor143,
+    &g_bmpSensor144,
+    &g_bmpSensor157,
+    &g_bmpSensor158,
+    &g_bmpSensor211,
+    &g_bmpSensor212,
+    &g_bmpSensor213,
+    &g_bmpSensor214,
+    &g_bmpSensor215,
+    &g_bmpSensor216,
+    &g_bmpSensor223,
+    &g_bmpSensor224,
+    &g_bmpSensor225,
+    &g_bmpSensor226,
 };
 
 const SXH_ICONRES* const kIcons[] = {

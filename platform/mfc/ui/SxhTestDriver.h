@@ -51,6 +51,8 @@ public:
     // Rules are tried in the order given; the first that matches answers.
     void AnswerMessageBox(std::function<bool(const SxhMessageBoxInfo&)> match, int result);
     void AnswerMessageBoxContaining(const std::string& textPart, int result);
+    // Drops every rule given so far, so that a test can answer before a fixture's catch-all.
+    void ClearMessageBoxRules() { m_boxRules.clear(); }
     const std::vector<MessageBoxSeen>& MessageBoxes() const { return m_boxes; }
 
     // ---- File pickers ----
