@@ -392,7 +392,9 @@ TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
             texts = log.Lines();
         }
         if (c.notReached)
+        {
             EXPECT_FALSE(Has(texts, c.notReached));
+        }
         EXPECT_FALSE(Has(texts, "Dokotai Adjustment Completed"));
         EXPECT_NE(0u, SimCounter(*device, kTotalCounter));
         EXPECT_EQ(flash, Flash(CScanner::ADJUST_DATA_ADDRESS, 64));

@@ -270,14 +270,22 @@ TEST_P(CheckPageFaultTest, FailsItsOwnPageAndTheVerdict)
     EXPECT_NE(verdict.find(" NG!"), std::string::npos) << verdict;
     EXPECT_NE(resultsShown.find(std::string(c.failedCheck) + ".result=NG"), std::string::npos) << resultsShown;
     if (c.shown)
+    {
         EXPECT_NE((firmwareText + LogText()).find(c.shown), std::string::npos) << firmwareText;
+    }
     // Only the faulty page fails.
     for (const char* other : {"Sensor Check", "Motor Check", "CMOS Check", "Firmware Version Check"})
+    {
         if (std::string(other) != c.failedCheck)
+        {
             EXPECT_NE(resultsShown.find(std::string(other) + ".result=OK"), std::string::npos)
                 << other << "\n" << resultsShown;
+        }
+    }
     if (motorFails)
+    {
         EXPECT_TRUE(motorStayed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CheckPageFaultTest, ::testing::Range(0, int(std::size(kFaultCases))));
