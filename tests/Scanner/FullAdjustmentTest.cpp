@@ -392,7 +392,9 @@ TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
             texts = log.Lines();
         }
         if (c.notReached)
+        {
             EXPECT_FALSE(Has(texts, c.notReached));
+        }
         EXPECT_FALSE(Has(texts, "Dokotai Adjustment Completed"));
         EXPECT_NE(0u, SimCounter(*device, kTotalCounter));
         EXPECT_EQ(flash, Flash(CScanner::ADJUST_DATA_ADDRESS, 64));
@@ -455,9 +457,13 @@ TEST_F(SensorAdjustmentTest, AFailureLeavesTheFlashUntouched)
         LogCapture log("sensor");
         const std::string text = Failure([&] { scanner->SensorAdjustment(); });
         if (c.text.empty())
+        {
             EXPECT_NE("", text);
+        }
         else
+        {
             EXPECT_EQ(c.text, text);
+        }
         const std::vector<std::string> texts = log.Lines();
         EXPECT_FALSE(Has(texts, "Sensor Adjustment success"));
         EXPECT_EQ(!c.fileBlocked, Has(texts, "LED Adjustment..."));
