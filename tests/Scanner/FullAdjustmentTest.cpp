@@ -457,9 +457,13 @@ TEST_F(SensorAdjustmentTest, AFailureLeavesTheFlashUntouched)
         LogCapture log("sensor");
         const std::string text = Failure([&] { scanner->SensorAdjustment(); });
         if (c.text.empty())
+        {
             EXPECT_NE("", text);
+        }
         else
+        {
             EXPECT_EQ(c.text, text);
+        }
         const std::vector<std::string> texts = log.Lines();
         EXPECT_FALSE(Has(texts, "Sensor Adjustment success"));
         EXPECT_EQ(!c.fileBlocked, Has(texts, "LED Adjustment..."));
