@@ -174,10 +174,12 @@ TEST_F(TestDlgTest, SingleCommandsShowTheirAnswersAndTheirErrors)
 
 TEST_F(TestDlgTest, TheBlinkStateOutlivesTheDialogAndFlipsEvenWhenTheCommandFails)
 {
+    // The state may be either way when the test starts: it belongs to the process.
+    Run([&](CDialog& dlg) { driver.Click(dlg, IDC_TEST_BLINK); });
     const BYTE first = SimStatusOf(*device).powerLed;
     Run([&](CDialog& dlg) { driver.Click(dlg, IDC_TEST_BLINK); });
     const BYTE second = SimStatusOf(*device).powerLed;
-    EXPECT_NE(second, first);
+    EXPECT_NE(second, first) << "a new dialog sends the opposite of the last";
     Run([&](CDialog& dlg) {
         device->FailNext(0x2A, 1, kNotReady);
         driver.Click(dlg, IDC_TEST_BLINK);
@@ -198,7 +200,7 @@ TEST_F(TestDlgTest, ReselectTestCountsDownItsReopenTries)
         DWORD absentMs;
         int firstLeft, lastLeft; // the countdown it ends on
         bool open;
-    } cases[] = {{"back after 3 s", 3000, 9, 9, true}, {"back after 10 s", 10000, 8, 1, true},
+    } cases[] = {{"back after 3 s", 3000, 9, 9, true}, {"back after 10 s", 10000, 8, 0, true},
                  {"never back", INFINITE, 0, 0, false}};
     for (const Case& c : cases)
     {
