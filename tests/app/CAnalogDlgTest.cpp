@@ -2,6 +2,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +86,20 @@ protected:
     bool m_ruled = false;
     std::function<void(CAnalogDlg&, CAnalogUSSExDlg&)> m_step;
 
+    static std::set<std::string> ThreadIds()
+    {
+        std::set<std::string> ids;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.insert(e.path().filename().string());
+        return ids;
+    }
+    static std::string ThreadName(const std::string& id)
+    {
+        std::ifstream comm("/proc/self/task/" + id + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    }
     static size_t Threads()
     {
         size_t n = 0;
@@ -216,6 +232,8 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
             settled = std::chrono::steady_clock::now();
         }
     }
+    const std::set<std::string> settledIds = ThreadIds();
+    std::set<std::string> frameThreads;
     std::thread holder;
     std::atomic<bool> held{false}, release{false};
     // The tool's clock runs fast here: its 5 s limit passes in a fraction of a second.
@@ -227,6 +245,11 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
         {
             ASSERT_TRUE(Shows(page, "82", "0A", "82"));
             EXPECT_GT(Threads(), before);
+            // The frame's own threads: those that were not there before it opened, less the
+            // toolkit's pooled threads, which it starts and keeps as it likes.
+            for (const std::string& id : ThreadIds())
+                if (!settledIds.count(id) && ThreadName(id).rfind("Thread (pooled)", 0) != 0)
+                    frameThreads.insert(id);
             // The unit stops answering: the worker's next read waits inside the device.
             holder = std::thread(
                 [&]
@@ -250,11 +273,23 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
     EXPECT_LT(closing, std::chrono::seconds(2)) << "the frame waits only its limit for the worker";
     release = true;
     holder.join();
-    // The worker's read ends; it finds the frame gone and leaves.
+    // The worker's read ends; it finds the frame gone and leaves. Threads the window layer may
+    // start meanwhile for itself are not the frame's.
+    auto alive = [&] {
+        size_t n = 0;
+        for (const std::string& id : ThreadIds())
+            n += frameThreads.count(id);
+        return n;
+    };
+    EXPECT_FALSE(frameThreads.empty());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (Threads() > before && std::chrono::steady_clock::now() < until)
+    while (alive() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Threads(), before);
+    std::string names;
+    for (const std::string& id : ThreadIds())
+        if (frameThreads.count(id))
+            names += ThreadName(id) + " ";
+    EXPECT_EQ(alive(), 0u) << "a thread of the closed frame is still running: " << names;
 }
 
 // The plainer page is not shown by the frame; it is built here on its own.
