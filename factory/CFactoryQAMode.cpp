@@ -7,6 +7,7 @@
 
 #include "WinFile.h"
 #include "WinProcess.h"
+#include "WinRegistry.h"
 #include "WinThread.h"
 
 BOOL CFactoryQAMode::GetISISDriverName(const std::string& inquiry, std::string& name)
@@ -110,4 +111,40 @@ BOOL CFactoryQAMode::LaunchProgram(const std::string& path, const std::string& i
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return TRUE;
+}
+
+BOOL CFactoryQAMode::IsMacAddressText(const std::string& text)
+{
+    if (text.size() != 12)
+        return FALSE;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return FALSE;
+    return TRUE;
+}
+
+void CFactoryQAMode::RegisterWithNetworkUtility(const std::string& mac)
+{
+    static const char kWatcher[] = "Software\\Morva Electronics Inc.\\AirLinkWatcher";
+    HKEY watcher = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kWatcher, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &watcher) ==
+        ERROR_SUCCESS)
+    {
+        char name[1025] = {};
+        DWORD length = sizeof(name) - 1;
+        if (RegEnumKeyExA(watcher, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+            IsMacAddressText(name))
+            RegDeleteKeyA(watcher, name);
+        RegCloseKey(watcher);
+    }
+    if (!IsMacAddressText(mac))
+        return;
+    HKEY unit = nullptr;
+    std::string path = std::string(kWatcher) + "\\" + mac;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &unit, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    const DWORD one = 1;
+    RegSetValueExA(unit, "AutoConnect", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    RegCloseKey(unit);
 }

@@ -28,6 +28,12 @@ public:
     static BOOL AppendDailyLog(const std::string& file, const std::string& serial, const std::string& mac,
                                const std::string& ssid, const std::string& region, int hour, int minute,
                                int second);
+    // Exactly 12 hex digits.
+    static BOOL IsMacAddressText(const std::string& text);
+    // Makes the network utility connect to this scanner on its own: the utility's first unit subkey (a MAC
+    // address) is dropped and one for this MAC address is made with "AutoConnect" = 1. A code that is not a
+    // MAC address names no key. Registry failures are not reported.
+    static void RegisterWithNetworkUtility(const std::string& mac);
     // One line of "UlvarAdjustLog.log": the service page's 16-byte serial field up to its first NUL, a tab,
     // and the factory scale (Q15, 0x8000 = 100 %) as a deviation in per cent.
     static std::string ScaleLogLine(const BYTE serialField[16], DWORD scale);

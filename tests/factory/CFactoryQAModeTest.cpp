@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "CFactoryQAMode.h"
+#include "FactoryFixture.h"
 #include "WinProcess.h"
+#include "WinRegistry.h"
 
 #include <sys/stat.h>
 
@@ -162,4 +164,61 @@ TEST(FactoryQAModeTest, LaunchRunsTheChosenFileAndWaitsForIt)
     std::remove(out.c_str());
     EXPECT_FALSE(CFactoryQAMode::LaunchProgram(dir + "missing", ""));
     ::rmdir(dir.c_str());
+}
+
+namespace
+{
+const std::string kWatcher = "Software\\Morva Electronics Inc.\\AirLinkWatcher";
+
+bool HasKey(const std::string& sub)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (kWatcher + sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+DWORD AutoConnect(const std::string& mac)
+{
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof(value), type = 0;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (kWatcher + "\\" + mac).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    RegQueryValueExA(key, "AutoConnect", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    RegCloseKey(key);
+    return type == REG_DWORD ? value : 0;
+}
+
+void MakeKey(const std::string& sub)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kWatcher + sub).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+} // namespace
+
+using FactoryQAModeRegistryTest = FactoryTest;
+
+TEST_F(FactoryQAModeRegistryTest, NetworkUtilityConnectsToTheNewUnitOnly)
+{
+    MakeKey("\\AABBCCDDEEFF");
+    CFactoryQAMode::RegisterWithNetworkUtility("0011223344aa");
+    EXPECT_FALSE(HasKey("\\AABBCCDDEEFF"));
+    EXPECT_EQ(AutoConnect("0011223344aa"), 1u);
+
+    // The previous unit's key goes; a key that is not a unit's stays, and a code that is no MAC address
+    // names no key at all.
+    MakeKey("\\Settings");
+    for (const char* code : {"..\\..\\Run", "0011*", "0011223344AAB", ""})
+    {
+        CFactoryQAMode::RegisterWithNetworkUtility(code);
+        EXPECT_TRUE(HasKey("\\Settings")) << code;
+    }
+    EXPECT_FALSE(HasKey("\\..\\..\\Run"));
+    EXPECT_FALSE(HasKey("\\..\\Run"));
+    EXPECT_FALSE(HasKey("\\0011*"));
+    EXPECT_FALSE(HasKey("\\0011223344AAB"));
 }
