@@ -329,7 +329,9 @@ struct ScaledTime
 
 TEST_F(AdjustUtilTest, InternalShadingIsWaitedForBetweenFeedAndReturn)
 {
-    ScaledTime fast(0.01);
+    // Slow enough that the unit's half second of shading outlasts a busy machine's delay in
+    // reaching the first status read.
+    ScaledTime fast(0.2);
     OpenScanner();
     SimPaperOf(*device).AddSheets(SimSheet::White());
     const std::string log = ::testing::TempDir() + "wait-shading.log";
