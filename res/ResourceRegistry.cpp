@@ -36,6 +36,7 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgWait,
     &g_dlgWaitDeviceArrival,
     &g_dlgFirmLoad,
+    &g_dlgCmosMonitor,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

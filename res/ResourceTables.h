@@ -58,3 +58,4 @@ extern const SXH_BITMAPRES g_bmpCheckFail;
 extern const SXH_DLGTEMPLATE g_dlgWait;
 extern const SXH_DLGTEMPLATE g_dlgWaitDeviceArrival;
 extern const SXH_DLGTEMPLATE g_dlgFirmLoad;
+extern const SXH_DLGTEMPLATE g_dlgCmosMonitor;
