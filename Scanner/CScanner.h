@@ -576,6 +576,11 @@ public:
     void ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int yOffset, int pixels, int lines, WORD xRes,
                             WORD yRes, BOOL toEnd, BOOL split);
 
+public:
+    // The long document length dialog: the limits read when it opened, for its apply step.
+    int m_nLongSizeMin = 0;
+    int m_nLongSizeMax = 0;
+
 protected:
     CScanner();
 };

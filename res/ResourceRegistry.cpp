@@ -39,6 +39,12 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgCmosMonitor,
     &g_dlgDconCheck,
     &g_dlgInfraredDfd,
+    &g_dlgCheckDevice,
+    &g_dlgCheckImprinter,
+    &g_dlgLongSize,
+    &g_dlgLedQuality,
+    &g_dlgAxisAdjustment,
+    &g_dlgFormalAxisAdjustment,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {

@@ -94,3 +94,10 @@ extern const SXH_BITMAPRES g_bmpDconLeadSet;
 extern const SXH_BITMAPRES g_bmpDconLeadClear;
 extern const SXH_BITMAPRES g_bmpDconSensorCoverSet;
 extern const SXH_BITMAPRES g_bmpDconSensorCoverClear;
+
+extern const SXH_DLGTEMPLATE g_dlgCheckDevice;
+extern const SXH_DLGTEMPLATE g_dlgCheckImprinter;
+extern const SXH_DLGTEMPLATE g_dlgLongSize;
+extern const SXH_DLGTEMPLATE g_dlgLedQuality;
+extern const SXH_DLGTEMPLATE g_dlgAxisAdjustment;
+extern const SXH_DLGTEMPLATE g_dlgFormalAxisAdjustment;

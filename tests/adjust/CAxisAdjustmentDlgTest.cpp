@@ -1,0 +1,189 @@
+// The two axis adjustment views on an open simulated scanner.
+#include <cstdio>
+#include <thread>
+
+#include "AppFixture.h"
+#include "CAxisAdjustmentDlg.h"
+#include "CFormalAxisAdjustmentDlg.h"
+#include "LocDialog.h"
+#include "SimCommandHold.h"
+#include "SimFaults.h"
+#include "resource.h"
+
+namespace
+{
+// The graphs are the UI thread's; the test reads them there.
+class ProbedAxisDlg : public CAxisAdjustmentDlg
+{
+public:
+    const CSumBuf& Zoom() const { return m_ZoomGraph.m_Data; }
+    const CSumBuf& Whole() const { return m_WholeGraph.m_Data; }
+    const CSumBuf& Joined() const { return m_StretchGraph.m_Data; }
+};
+
+class ProbedFormalDlg : public CFormalAxisAdjustmentDlg
+{
+public:
+    const CSumBuf& Shown(int i) const { return m_Graphs[i].m_Data; }
+};
+
+std::string Stats(const char* prefix, const CSumBuf& cells)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%smax = %04u  :  ave = %04u  :  min = %04u", prefix, cells.GetMax(),
+                  cells.GetAverage(), cells.GetMin());
+    return text;
+}
+
+class AxisTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        InstallSimulator();
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+        app->m_Scanner.ReadVitalData();
+        app->m_Scanner.SetResolution(600);
+        m_pixels = app->m_Scanner.GetMaxPixels();
+        ASSERT_GT(m_pixels, 4344);
+    }
+    SimFaultRule FailReads()
+    {
+        SimFaultRule rule;
+        rule.opcode = 0x28;
+        rule.byte2 = 0x00;
+        rule.times = kSimFaultForever;
+        return rule;
+    }
+    int m_pixels = 0;
+};
+
+TEST_F(AxisTest, TheViewGraphsTheBlueLineItsZoomedRangeAndTheEndStretchesClampedToTheLine)
+{
+    ProbedAxisDlg dlg;
+    ASSERT_TRUE(dlg.Create(NULL));
+    dlg.ShowWindow(SW_SHOW);
+    const int p = m_pixels;
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_FIRST), std::to_string(p / 2 - 480));
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_LAST), std::to_string(p / 2 + 480));
+
+    driver.SetCheck(dlg, IDC_AX_START, 1);
+    ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Zoom().GetSize() > 0; }, 10000));
+    EXPECT_EQ(int(dlg.Whole().GetSize()), p);
+    EXPECT_EQ(dlg.Zoom().GetSize(), 960);
+    // The right stretch starts at 4344 and is cut at the end of the line.
+    const int right = std::min(960, p - 4344);
+    ASSERT_EQ(int(dlg.Joined().GetSize()), 960 + right);
+    CSumBuf left, rightPart;
+    dlg.Joined().CopyRange(left, 0, 960);
+    dlg.Joined().CopyRange(rightPart, 960, 960 + right);
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_ZOOM_STATS), Stats("", dlg.Zoom()));
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_LEFT_STATS), Stats("Left ", left));
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_RIGHT_STATS), Stats("Right ", rightPart));
+    EXPECT_GT(dlg.Zoom().GetMax(), 0u);
+
+    // The spin moves the range one pixel; "Center" brings it back; readings keep coming.
+    driver.Spin(dlg, IDC_AX_SPIN, 1);
+    EXPECT_TRUE(driver.PumpUntil([&] { return driver.GetText(dlg, IDC_AX_FIRST) == std::to_string(p / 2 - 479); },
+                                 5000));
+    driver.Spin(dlg, IDC_AX_SPIN, -1);
+    driver.Spin(dlg, IDC_AX_SPIN, -1);
+    EXPECT_TRUE(driver.PumpUntil([&] { return driver.GetText(dlg, IDC_AX_FIRST) == std::to_string(p / 2 - 481); },
+                                 5000));
+    driver.Click(dlg, IDC_AX_CENTER);
+    EXPECT_TRUE(driver.PumpUntil(
+        [&] { return driver.GetText(dlg, IDC_AX_FIRST) == std::to_string((480 + p - 480) / 2 - 480); }, 5000));
+
+    driver.SetCheck(dlg, IDC_AX_START, 0);
+    const DWORD reads = SimCommandCount(*device, 0x28, 0x00);
+    driver.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(SimCommandCount(*device, 0x28, 0x00), reads) << "unchecked, the worker has ended";
+    // A reading left untaken at the stop does not keep the next start from measuring.
+    driver.SetCheck(dlg, IDC_AX_START, 1);
+    EXPECT_TRUE(driver.PumpUntil([&] { return SimCommandCount(*device, 0x28, 0x00) > reads + 2; }, 10000));
+    driver.SetCheck(dlg, IDC_AX_START, 0);
+    dlg.DestroyWindow();
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(AxisTest, AFailedReadShowsNothingAndTheNextStartMeasuresAgain)
+{
+    ProbedAxisDlg dlg;
+    ASSERT_TRUE(dlg.Create(NULL));
+    dlg.ShowWindow(SW_SHOW);
+    const int rule = SimAddFault(*device, FailReads());
+    driver.SetCheck(dlg, IDC_AX_START, 1);
+    ASSERT_TRUE(driver.PumpUntil([&] { return SimFaultHits(*device, rule) >= 1; }, 5000));
+    driver.PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(dlg.Zoom().GetSize(), 0);
+    EXPECT_EQ(driver.GetText(dlg, IDC_AX_ZOOM_STATS), "");
+    EXPECT_EQ(SimFaultHits(*device, rule), 1) << "the worker ends at the error";
+
+    SimRemoveFault(*device, rule);
+    driver.SetCheck(dlg, IDC_AX_START, 0);
+    driver.SetCheck(dlg, IDC_AX_START, 1);
+    EXPECT_TRUE(driver.PumpUntil([&] { return dlg.Zoom().GetSize() > 0; }, 10000));
+    dlg.DestroyWindow();
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(AxisTest, TheFormalViewDrawsItsSixStretchesFromTheProfileClampedToTheLine)
+{
+    // K1 and K5 share their key; the right stretch then runs past the line's end.
+    SetProfileInt("Axis Adjustment", "From Center To Right Center", 3000);
+    const int n = m_pixels, c = n / 2;
+    const struct
+    {
+        int from, to;
+    } expected[6] = {
+        {c - 2126 - 400, c - 2126 + 400},     // Left
+        {c + 3000 - 3000, n},                 // Right, clamped
+        {c - 480, c + 480},                   // Center
+        {c - 35, c + 35},                     // Expand Center
+        {c - 2126 - 70, c - 2126 + 70},       // Expand Left
+        {std::min(c + 3000 - 70, n), n},      // Expand Right, clamped
+    };
+    ProbedFormalDlg dlg;
+    driver.OnModal(IDD_FORMAL_AXIS_ADJUSTMENT,
+                   [&](CDialog& shown)
+                   {
+                       driver.SetCheck(shown, IDC_FAX_SCAN, 1);
+                       ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Shown(2).GetSize() > 0; }, 10000));
+                       for (int i = 0; i < 6; ++i)
+                           EXPECT_EQ(int(dlg.Shown(i).GetSize()), expected[i].to - expected[i].from) << i;
+                       driver.Click(shown, IDC_FAX_CLOSE);
+                   });
+    EXPECT_EQ(LocDoModal(dlg, IDD_FORMAL_AXIS_ADJUSTMENT), IDCANCEL);
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(AxisTest, ClosingWhileTheWorkerIsInsideACommandJoinsIt)
+{
+    SimCommandHold hold(*device, 0x28, 0x00, 10000);
+    std::thread releaser;
+    {
+        ProbedFormalDlg dlg;
+        driver.OnModal(IDD_FORMAL_AXIS_ADJUSTMENT,
+                       [&](CDialog& shown)
+                       {
+                           driver.SetCheck(shown, IDC_FAX_SCAN, 1);
+                           ASSERT_TRUE(hold.WaitUntilHeld(5000));
+                           releaser = std::thread(
+                               [&]
+                               {
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                   hold.Release();
+                               });
+                           driver.Click(shown, IDC_FAX_CLOSE);
+                       });
+        LocDoModal(dlg, IDD_FORMAL_AXIS_ADJUSTMENT);
+    }
+    releaser.join();
+    const DWORD reads = SimCommandCount(*device, 0x28, 0x00);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(SimCommandCount(*device, 0x28, 0x00), reads);
+    EXPECT_EQ(hold.HeldCount(), 1);
+    EXPECT_TRUE(driver.Failures().empty());
+}
+} // namespace

@@ -1,0 +1,159 @@
+// The LED quality sweep on an open simulated scanner.
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "AppFixture.h"
+#include "CLEDQualityDlg.h"
+#include "LocDialog.h"
+#include "SimCommandHold.h"
+#include "SimFaults.h"
+#include "SimFrontEnd.h"
+#include "resource.h"
+
+namespace
+{
+// The histories are the UI thread's; the test reads them there.
+class ProbedLEDQualityDlg : public CLEDQualityDlg
+{
+public:
+    int Measured() const { return int(m_Maximum.GetSize()); }
+};
+
+std::vector<long> ReadLines(const std::string& path)
+{
+    std::vector<long> out;
+    std::ifstream in(path);
+    long v = 0;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+class LEDQualityTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        InstallSimulator();
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        char temp[MAX_PATH] = "";
+        ::GetTempPathA(sizeof temp, temp);
+        m_temp = temp;
+        for (const char* f : {"Minimum.txt", "Maximum.txt", "Average.txt"})
+            std::remove((m_temp + f).c_str());
+    }
+    void Run(std::function<void(ProbedLEDQualityDlg&, CDialog&)> step)
+    {
+        ProbedLEDQualityDlg dlg;
+        driver.OnModal(IDD_LED_QUALITY, [&](CDialog& shown) { step(dlg, shown); });
+        LocDoModal(dlg, IDD_LED_QUALITY);
+        EXPECT_TRUE(driver.Failures().empty());
+    }
+    bool Exists(const char* name) { return std::ifstream(m_temp + name).good(); }
+    std::vector<SimAfeRegisters> AdjustPages()
+    {
+        std::vector<SimAfeRegisters> out;
+        for (const SimRecord& r : device->Records())
+            if (r.cdb[0] == 0xE1 && !r.dataOut.empty())
+                out.push_back(SimAfeRegisters::FromPage(r.dataOut));
+        return out;
+    }
+    std::string m_temp;
+};
+
+TEST_F(LEDQualityTest, TheSweepStepsEveryLedBySixteenAndSavesItsHistories)
+{
+    app->m_Scanner.byGain[0][0] = 100;
+    const WORD ledBefore = app->m_Scanner.wLedInUse[SIDE_FRONT][LED_RED];
+    int measured = 0;
+    Run(
+        [&](ProbedLEDQualityDlg& dlg, CDialog& shown)
+        {
+            EXPECT_TRUE(driver.IsEnabled(shown, IDC_LQ_SAVE));
+            EXPECT_TRUE(driver.IsEnabled(shown, IDC_LQ_GAIN_BACK));
+            EXPECT_EQ(driver.GetPos(driver.Item(shown, IDC_LQ_GAIN_FRONT)), 100);
+            driver.Scroll(shown, IDC_LQ_GAIN_FRONT, SB_LINERIGHT);
+            EXPECT_EQ(app->m_Scanner.byGain[0][0], 101) << "the bar writes its setting byte";
+            EXPECT_TRUE(driver.PumpUntil([&] { return driver.GetText(shown, IDC_LQ_GAIN_FRONT_VALUE) == "101"; }, 2000));
+
+            driver.Click(shown, IDC_LQ_SAVE);
+            EXPECT_FALSE(Exists("Maximum.txt")) << "nothing measured, nothing written";
+
+            device->ClearRecords();
+            driver.Click(shown, IDC_LQ_START);
+            ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Measured() >= 4; }, 20000)) << dlg.Measured();
+            driver.Click(shown, IDC_LQ_STOP);
+            measured = dlg.Measured();
+            driver.Click(shown, IDC_LQ_SAVE);
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    // One step of 16 per measurement, from 0, on every LED of both sides.
+    const std::vector<SimAfeRegisters> pages = AdjustPages();
+    ASSERT_GE(pages.size(), size_t(measured));
+    for (int k = 0; k < measured; ++k)
+        for (int side = 0; side < 2; ++side)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(pages[size_t(k)].led[side][c], 16 * k) << k << " " << side << " " << c;
+    EXPECT_EQ(app->m_Scanner.wLedInUse[SIDE_FRONT][LED_RED], ledBefore) << "the sweep's LED values are put back";
+    EXPECT_EQ(app->m_Scanner.byGain[0][0], 101) << "the bar's value stays";
+
+    const std::vector<long> maximum = ReadLines(m_temp + "Maximum.txt");
+    const std::vector<long> minimum = ReadLines(m_temp + "Minimum.txt");
+    const std::vector<long> average = ReadLines(m_temp + "Average.txt");
+    ASSERT_EQ(maximum.size(), size_t(measured));
+    ASSERT_EQ(minimum.size(), size_t(measured));
+    ASSERT_EQ(average.size(), size_t(measured));
+    for (size_t i = 0; i < maximum.size(); ++i)
+        EXPECT_TRUE(minimum[i] <= average[i] && average[i] <= maximum[i] && maximum[i] > 0) << i;
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(LEDQualityTest, StopEndsTheSweepAndFailedMeasurementsAreDroppedSilently)
+{
+    SimFaultRule rule;
+    rule.opcode = 0x28;
+    rule.byte2 = 0x00;
+    rule.times = kSimFaultForever;
+    SimAddFault(*device, rule);
+    Run(
+        [&](ProbedLEDQualityDlg& dlg, CDialog& shown)
+        {
+            driver.Click(shown, IDC_LQ_START);
+            ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Measured() >= 5; }, 10000));
+            driver.Click(shown, IDC_LQ_STOP);
+            const int measured = dlg.Measured();
+            const DWORD commands = SimCommandCount(*device, 0x28, 0x00);
+            driver.PumpUntil([] { return false; }, 200);
+            EXPECT_EQ(dlg.Measured(), measured);
+            EXPECT_EQ(SimCommandCount(*device, 0x28, 0x00), commands) << "no worker after Stop";
+            EXPECT_LT(measured, 512);
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(LEDQualityTest, ClosingWhileTheWorkerIsInsideACommandJoinsIt)
+{
+    SimCommandHold hold(*device, 0x28, 0x00, 10000);
+    std::thread releaser;
+    Run(
+        [&](ProbedLEDQualityDlg&, CDialog& shown)
+        {
+            driver.Click(shown, IDC_LQ_START);
+            ASSERT_TRUE(hold.WaitUntilHeld(5000));
+            releaser = std::thread(
+                [&]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    hold.Release();
+                });
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    releaser.join();
+    const DWORD commands = SimCommandCount(*device, 0x28, 0x00);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(SimCommandCount(*device, 0x28, 0x00), commands) << "the worker ended with the dialog";
+    EXPECT_EQ(hold.HeldCount(), 1);
+}
+} // namespace
