@@ -7,7 +7,10 @@
 #include "CAdjustmentDlg.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
+#include "CCheckDeviceDlg.h"
+#include "CCmosMonitorDlg.h"
 #include "CCountersDlg.h"
+#include "CDCONCheckDlg.h"
 #include "CFirmLoadDialog.h"
 #include "CHardwareDlg.h"
 #include "CMotorDlg.h"
@@ -73,6 +76,9 @@ ON_BN_CLICKED(IDC_COUNTER, &CZeltoToolDlg::OnBnClickedCounter)
 ON_BN_CLICKED(IDC_ABOUT, &CZeltoToolDlg::OnBnClickedAbout)
 ON_BN_CLICKED(IDC_MECHA, &CZeltoToolDlg::OnBnClickedMecha)
 ON_BN_CLICKED(IDC_HARDWARE, &CZeltoToolDlg::OnBnClickedHardware)
+ON_BN_CLICKED(IDC_CMOS_MONITOR, &CZeltoToolDlg::OnBnClickedCMOSMonitor)
+ON_BN_CLICKED(IDC_DCON_CHECK, &CZeltoToolDlg::OnBnClickedDconCheck)
+ON_BN_CLICKED(IDC_CHECK_DEVICE, &CZeltoToolDlg::OnBnClickedCheckDevice)
 ON_BN_CLICKED(IDC_INITIALIZE, &CZeltoToolDlg::OnBnClickedInitialize)
 ON_BN_CLICKED(IDC_FIRM_LOAD, &CZeltoToolDlg::OnBnClickedFirmLoad)
 ON_BN_CLICKED(IDC_ADCON, &CZeltoToolDlg::OnBnClickedADCon)
@@ -306,6 +312,7 @@ LRESULT CZeltoToolDlg::OnStartMonitorMode(WPARAM, LPARAM)
                 led = WORD(GetProgramIniInt("ZEDUZUR", kKeys[side][c], led));
             }
         scanner->SetAdjustData(NULL);
+        OnBnClickedCMOSMonitor();
     }
     catch (CCmdError* e)
     {
@@ -458,4 +465,22 @@ void CZeltoToolDlg::OnBnClickedDFDAdjustment()
     dlg.m_bDFD = TRUE;
     LocDoModal(dlg, IDD_ADJUSTMENT);
     RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedCMOSMonitor()
+{
+    CCmosMonitorDlg dlg;
+    LocDoModal(dlg, IDD_CMOS_MONITOR);
+}
+
+void CZeltoToolDlg::OnBnClickedDconCheck()
+{
+    CDCONCheckDlg dlg;
+    LocDoModal(dlg, IDD_DCON_CHECK);
+}
+
+void CZeltoToolDlg::OnBnClickedCheckDevice()
+{
+    CCheckDeviceDlg dlg;
+    LocDoModal(dlg, IDD_CHECK_DEVICE);
 }

@@ -59,6 +59,9 @@ protected:
     afx_msg void OnBnClickedAnaproAdjustment();
     afx_msg void OnBnClickedDFDAdjustment();
     void RunScaleRateAdjustment();
+    afx_msg void OnBnClickedCMOSMonitor();
+    afx_msg void OnBnClickedDconCheck();
+    afx_msg void OnBnClickedCheckDevice();
 
     // The step number for an adjustment: counted always, shown only inside "All Adjustment".
     int NextStepNumber();

@@ -70,6 +70,9 @@ TEST_F(MainDialogJobsTest, EachDialogButtonOpensItsDialog)
         {6, "SX-H480", IDC_HARDWARE, IDD_HARDWARE},
         {1, "SX-H480", IDC_COUNTER, IDD_COUNTERS},
         {1, "SX-H480", IDC_DOCUMENT_SENSOR_ADJUSTMENT, IDD_ADJUSTMENT},
+        {6, "SX-H480", IDC_CMOS_MONITOR, IDD_CMOS_MONITOR},
+        {1, "SX-H480", IDC_DCON_CHECK, IDD_DCON_CHECK},
+        {1, "SX-H480", IDC_CHECK_DEVICE, IDD_CHECK_DEVICE},
     };
     const OpenRow* current = nullptr;
     UINT opened = 0;
