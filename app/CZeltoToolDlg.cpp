@@ -2,12 +2,23 @@
 
 #include <memory>
 
+#include "CADConDlg.h"
 #include "CAboutDlg.h"
+#include "CAdjustmentDlg.h"
 #include "CCmdError.h"
+#include "CCmdErrorPtr.h"
+#include "CCheckDeviceDlg.h"
+#include "CCmosMonitorDlg.h"
 #include "CCountersDlg.h"
+#include "CDCONCheckDlg.h"
+#include "CFirmLoadDialog.h"
 #include "CHardwareDlg.h"
 #include "CMotorDlg.h"
+#include "CNetworkParamDlg.h"
+#include "CScannerCfgDlg.h"
 #include "CScannerZelto.h"
+#include "CSerialNumberDlg.h"
+#include "CWaitDialog.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
@@ -28,6 +39,25 @@ const char* const kImageSensorItems[] = {"Image sensor version unknown.", "Image
                                          "Image sensor version 2."};
 const int kImageSensorItemCount = 3;
 
+int ClearCountersProc(LPVOID)
+{
+    try
+    {
+        GetScanner()->ClearServiceCounters();
+    }
+    catch (CCmdError* e)
+    {
+        CCmdErrorPtr own(e);
+    }
+    return 0;
+}
+
+int DocumentSensorJob(void*)
+{
+    GetScanner()->FeedSensorAdjustment();
+    return 0;
+}
+
 void RunAboutBox()
 {
     CAboutDlg dlg;
@@ -46,6 +76,21 @@ ON_BN_CLICKED(IDC_COUNTER, &CZeltoToolDlg::OnBnClickedCounter)
 ON_BN_CLICKED(IDC_ABOUT, &CZeltoToolDlg::OnBnClickedAbout)
 ON_BN_CLICKED(IDC_MECHA, &CZeltoToolDlg::OnBnClickedMecha)
 ON_BN_CLICKED(IDC_HARDWARE, &CZeltoToolDlg::OnBnClickedHardware)
+ON_BN_CLICKED(IDC_CMOS_MONITOR, &CZeltoToolDlg::OnBnClickedCMOSMonitor)
+ON_BN_CLICKED(IDC_DCON_CHECK, &CZeltoToolDlg::OnBnClickedDconCheck)
+ON_BN_CLICKED(IDC_CHECK_DEVICE, &CZeltoToolDlg::OnBnClickedCheckDevice)
+ON_BN_CLICKED(IDC_INITIALIZE, &CZeltoToolDlg::OnBnClickedInitialize)
+ON_BN_CLICKED(IDC_FIRM_LOAD, &CZeltoToolDlg::OnBnClickedFirmLoad)
+ON_BN_CLICKED(IDC_ADCON, &CZeltoToolDlg::OnBnClickedADCon)
+ON_BN_CLICKED(IDC_NW, &CZeltoToolDlg::OnBnClickedNW)
+ON_BN_CLICKED(IDC_INFRARED_LIGHT, &CZeltoToolDlg::OnBnClickedInfraredLight)
+ON_BN_CLICKED(IDC_SERIAL_NO, &CZeltoToolDlg::OnBnClickedSerialNo)
+ON_BN_CLICKED(IDC_CLEAR, &CZeltoToolDlg::OnBnClickedClear)
+ON_BN_CLICKED(IDC_DOCUMENT_SENSOR_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedDocumentSensorAdjustment)
+ON_BN_CLICKED(IDC_REGISTRATION_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedRegistrationAdjustment)
+ON_BN_CLICKED(IDC_SCALE_RATE_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedScaleRateAdjustment)
+ON_BN_CLICKED(IDC_ANAPRO_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedAnaproAdjustment)
+ON_BN_CLICKED(IDC_DFD_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedDFDAdjustment)
 END_MESSAGE_MAP()
 
 CZeltoToolDlg::CZeltoToolDlg()
@@ -267,6 +312,7 @@ LRESULT CZeltoToolDlg::OnStartMonitorMode(WPARAM, LPARAM)
                 led = WORD(GetProgramIniInt("ZEDUZUR", kKeys[side][c], led));
             }
         scanner->SetAdjustData(NULL);
+        OnBnClickedCMOSMonitor();
     }
     catch (CCmdError* e)
     {
@@ -300,4 +346,141 @@ void CZeltoToolDlg::OnBnClickedHardware()
 {
     CHardwareDlg dlg;
     LocDoModal(dlg, IDD_HARDWARE);
+}
+
+void CZeltoToolDlg::OnBnClickedInitialize()
+{
+    try
+    {
+        GetScanner()->InitializeScanner();
+        GetScanner()->ClearServiceCounters();
+    }
+    catch (CCmdError* e)
+    {
+        CCmdErrorPtr own(e);
+    }
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedFirmLoad()
+{
+    CFirmLoadDialog dlg;
+    LocDoModal(dlg, IDD_FIRM_LOAD);
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedADCon()
+{
+    CADConDlg dlg;
+    LocDoModal(dlg, IDD_ADCON_MONITOR);
+}
+
+void CZeltoToolDlg::OnBnClickedNW()
+{
+    CNetworkParamDlg dlg;
+    LocDoModal(dlg, IDD_NETWORK_PARAM);
+}
+
+void CZeltoToolDlg::OnBnClickedInfraredLight()
+{
+    CScannerCfgDlg dlg;
+    LocDoModal(dlg, IDD_SCANNER_CFG);
+}
+
+void CZeltoToolDlg::OnBnClickedSerialNo()
+{
+    CSerialNumberDlg dlg;
+    LocDoModal(dlg, IDD_SERIAL_NUMBER);
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedClear()
+{
+    CWaitDialog dlg;
+    dlg.Run(ClearCountersProc, this);
+    RefreshDeviceInfo();
+}
+
+int CZeltoToolDlg::NextStepNumber()
+{
+    m_nStepNumber++;
+    return m_nAdjustmentNesting > 0 ? int(m_nStepNumber) : 0;
+}
+
+void CZeltoToolDlg::OnBnClickedDocumentSensorAdjustment()
+{
+    CAdjustmentDlg dlg;
+    dlg.m_pJob = DocumentSensorJob;
+    dlg.m_pJobArgument = this;
+    LocDoModal(dlg, IDD_ADJUSTMENT);
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedRegistrationAdjustment()
+{
+    const int number = NextStepNumber();
+    CAdjustmentDlg dlg;
+    dlg.m_bCheckSensorAgain = TRUE;
+    dlg.m_bRegist = TRUE;
+    dlg.m_nNumber = number;
+    if (LocDoModal(dlg, IDD_ADJUSTMENT) != IDOK)
+        AfxThrowUserException();
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::RunScaleRateAdjustment()
+{
+    const int number = NextStepNumber();
+    CAdjustmentDlg dlg;
+    dlg.m_bScaleRate = TRUE;
+    dlg.m_nNumber = number;
+    if (LocDoModal(dlg, IDD_ADJUSTMENT) != IDOK)
+        AfxThrowUserException();
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedScaleRateAdjustment()
+{
+    const char* instruction = "";
+    if (CScanner::IsModelH365Group() || CScanner::IsModelH480())
+        instruction = "Set U turn pass and separate mode on scanner, before you start adjustment.";
+    else if (CScanner::IsModelH390Group())
+        instruction = "Set separation-mode on, before you start adjustment.";
+    const CString text = *instruction ? LocGetString(instruction) : CString();
+    if (MessageBox(text, LocGetString("Scale adjustment"), MB_OKCANCEL) == IDOK)
+        RunScaleRateAdjustment();
+}
+
+void CZeltoToolDlg::OnBnClickedAnaproAdjustment()
+{
+    CAdjustmentDlg dlg;
+    dlg.m_bCheckSensorAgain = TRUE;
+    LocDoModal(dlg, IDD_ADJUSTMENT);
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedDFDAdjustment()
+{
+    CAdjustmentDlg dlg;
+    dlg.m_bDFD = TRUE;
+    LocDoModal(dlg, IDD_ADJUSTMENT);
+    RefreshDeviceInfo();
+}
+
+void CZeltoToolDlg::OnBnClickedCMOSMonitor()
+{
+    CCmosMonitorDlg dlg;
+    LocDoModal(dlg, IDD_CMOS_MONITOR);
+}
+
+void CZeltoToolDlg::OnBnClickedDconCheck()
+{
+    CDCONCheckDlg dlg;
+    LocDoModal(dlg, IDD_DCON_CHECK);
+}
+
+void CZeltoToolDlg::OnBnClickedCheckDevice()
+{
+    CCheckDeviceDlg dlg;
+    LocDoModal(dlg, IDD_CHECK_DEVICE);
 }

@@ -46,6 +46,25 @@ protected:
     afx_msg void OnBnClickedAbout();
     afx_msg void OnBnClickedMecha();
     afx_msg void OnBnClickedHardware();
+    afx_msg void OnBnClickedInitialize();
+    afx_msg void OnBnClickedFirmLoad();
+    afx_msg void OnBnClickedADCon();
+    afx_msg void OnBnClickedNW();
+    afx_msg void OnBnClickedInfraredLight();
+    afx_msg void OnBnClickedSerialNo();
+    afx_msg void OnBnClickedClear();
+    afx_msg void OnBnClickedDocumentSensorAdjustment();
+    afx_msg void OnBnClickedRegistrationAdjustment();
+    afx_msg void OnBnClickedScaleRateAdjustment();
+    afx_msg void OnBnClickedAnaproAdjustment();
+    afx_msg void OnBnClickedDFDAdjustment();
+    void RunScaleRateAdjustment();
+    afx_msg void OnBnClickedCMOSMonitor();
+    afx_msg void OnBnClickedDconCheck();
+    afx_msg void OnBnClickedCheckDevice();
+
+    // The step number for an adjustment: counted always, shown only inside "All Adjustment".
+    int NextStepNumber();
 
     HACCEL m_hAccel;
     CBrush m_Brush;

@@ -296,7 +296,12 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
     app->m_nUserLevel = 4;
     Open("SX-H480", "1.20");
     device->ClearRecords();
-    bool written = false, cmosShown = false;
+    bool written = false, cmosShown = false, cmosOpened = false;
+    // The monitor mode ends by opening the CMOS monitor.
+    driver.OnModal(IDD_CMOS_MONITOR, [&](CDialog& dlg) {
+        cmosOpened = true;
+        driver.Close(dlg.m_hWnd);
+    });
     Run([&](CDialog& dlg) {
         cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
         written = driver.PumpUntil([&] {
@@ -309,6 +314,7 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
     std::remove(ini.c_str());
     EXPECT_TRUE(cmosShown);
     EXPECT_TRUE(written);
+    EXPECT_TRUE(cmosOpened);
     std::vector<std::string> ops = Opcodes();
     auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
     auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
