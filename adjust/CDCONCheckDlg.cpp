@@ -11,6 +11,7 @@
 #include "CInfraredDFDDlg.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
+#include "SharedStateWorker.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
 #include "LocText.h"
@@ -256,19 +257,7 @@ BOOL CDCONCheckDlg::StartStatusThread()
 {
     if (!m_pStatus->hStop)
         return FALSE;
-    auto* held = new std::shared_ptr<Status>(m_pStatus);
-    CWinThread* thread =
-        AfxBeginThread(&CDCONCheckDlg::StatusThread, held, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!thread)
-    {
-        delete held;
-        return FALSE;
-    }
-    DuplicateHandle(GetCurrentProcess(), thread->m_hThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    thread->m_bAutoDelete = TRUE;
-    thread->ResumeThread();
-    return TRUE;
+    return StartSharedStateWorker(&CDCONCheckDlg::StatusThread, m_pStatus, &m_hThread);
 }
 
 UINT CDCONCheckDlg::StatusThread(LPVOID shared)

@@ -9,6 +9,7 @@
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
+#include "SharedStateWorker.h"
 #include "DebugLog.h"
 #include "HexText.h"
 #include "LocDialog.h"
@@ -294,19 +295,7 @@ BOOL CInfraredDFDDlg::StartMonitor()
 {
     if (!m_pMonitor->hEvent)
         return FALSE;
-    auto* held = new std::shared_ptr<Monitor>(m_pMonitor);
-    CWinThread* thread =
-        AfxBeginThread(&CInfraredDFDDlg::MonitorThread, held, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!thread)
-    {
-        delete held;
-        return FALSE;
-    }
-    DuplicateHandle(GetCurrentProcess(), thread->m_hThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    thread->m_bAutoDelete = TRUE;
-    thread->ResumeThread();
-    return TRUE;
+    return StartSharedStateWorker(&CInfraredDFDDlg::MonitorThread, m_pMonitor, &m_hThread);
 }
 
 UINT CInfraredDFDDlg::MonitorThread(LPVOID shared)

@@ -9,6 +9,7 @@
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
+#include "SharedStateWorker.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
 #include "LocText.h"
@@ -124,19 +125,7 @@ BOOL CAnalogDlg::StartWorker()
         CCritSectionLock lock(m_pShared->lock);
         m_pShared->hFrame = m_hWnd;
     }
-    auto* held = new std::shared_ptr<Shared>(m_pShared);
-    CWinThread* thread =
-        AfxBeginThread(&CAnalogDlg::SensorThread, held, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!thread)
-    {
-        delete held;
-        return FALSE;
-    }
-    DuplicateHandle(GetCurrentProcess(), thread->m_hThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    thread->m_bAutoDelete = TRUE;
-    thread->ResumeThread();
-    return TRUE;
+    return StartSharedStateWorker(&CAnalogDlg::SensorThread, m_pShared, &m_hThread);
 }
 
 UINT CAnalogDlg::SensorThread(LPVOID shared)
