@@ -8,20 +8,29 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CCheckDeviceDlg.h"
+#include "CCheckWizard.h"
 #include "CCmosMonitorDlg.h"
 #include "CCountersDlg.h"
 #include "CDCONCheckDlg.h"
+#include "CFileDialog.h"
 #include "CFirmLoadDialog.h"
 #include "CHardwareDlg.h"
+#include "CImprinterResistDlg.h"
 #include "CMotorDlg.h"
 #include "CNetworkParamDlg.h"
+#include "CScallingControlDialog.h"
 #include "CScannerCfgDlg.h"
 #include "CScannerZelto.h"
 #include "CSerialNumberDlg.h"
+#include "CSetMaximumDocumentSizeDlg.h"
+#include "CSetSleepModeDlg.h"
+#include "CTabrinSettingDlg.h"
+#include "CTestDlg.h"
 #include "CWaitDialog.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
+#include "SettingsArchive.h"
 #include "resource.h"
 
 namespace
@@ -91,6 +100,15 @@ ON_BN_CLICKED(IDC_REGISTRATION_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedRegistrati
 ON_BN_CLICKED(IDC_SCALE_RATE_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedScaleRateAdjustment)
 ON_BN_CLICKED(IDC_ANAPRO_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedAnaproAdjustment)
 ON_BN_CLICKED(IDC_DFD_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedDFDAdjustment)
+// Dialog jobs
+ON_BN_CLICKED(IDC_TEST, &CZeltoToolDlg::OnBnClickedTest)
+ON_COMMAND(IDC_TIFF_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedTiffAdjustment)
+ON_BN_CLICKED(IDC_IMPRINT_REGISTRATION, &CZeltoToolDlg::OnBnClickedImprintRegistration)
+ON_BN_CLICKED(IDC_TEST_SCAN, &CZeltoToolDlg::OnBnClickedTestScan)
+ON_COMMAND(IDC_MAXIMUM_DOCUMENT_SIZE, &CZeltoToolDlg::OnBnClickedMaximumDocumentSize)
+ON_BN_CLICKED(IDC_MANUAL_ADJUST, &CZeltoToolDlg::OnBnClickedManualAdjust)
+ON_BN_CLICKED(IDC_SLEEP, &CZeltoToolDlg::OnBnClickedSleep)
+ON_BN_CLICKED(IDC_BOARD_CHECK, &CZeltoToolDlg::OnBnClickedBoardCheck)
 END_MESSAGE_MAP()
 
 CZeltoToolDlg::CZeltoToolDlg()
@@ -484,3 +502,92 @@ void CZeltoToolDlg::OnBnClickedCheckDevice()
     CCheckDeviceDlg dlg;
     LocDoModal(dlg, IDD_CHECK_DEVICE);
 }
+
+// ---- Dialog jobs ----
+
+namespace
+{
+// Runs on the runner's worker; an error waits in the main dialog for the UI thread.
+int TiffAdjustmentJob(void* pArgument)
+{
+    CZeltoToolDlg* dlg = static_cast<CZeltoToolDlg*>(pArgument);
+    try
+    {
+        GetScanner()->SaveRawAndShadingImage(dlg->m_strLastTiffPath);
+    }
+    catch (CCmdError* e)
+    {
+        delete dlg->m_pKeptError;
+        dlg->m_pKeptError = e;
+    }
+    return 0;
+}
+} // namespace
+
+void CZeltoToolDlg::OnBnClickedTest()
+{
+    CTestDlg dlg;
+    LocDoModal(dlg, IDD_TEST);
+}
+
+void CZeltoToolDlg::OnBnClickedTiffAdjustment()
+{
+    CQozArchiveString lastPath;
+    ReadArchiveString(lastPath, m_strTitle, "TabrinFile", "");
+    CFileDialog picker(FALSE, "tif", lastPath, OFN_HIDEREADONLY,
+                       LocGetString("Tiff File(*.TIF)|*.tif|All Files(*.*)|*.*||"), this);
+    if (picker.DoModal() != IDOK)
+        return;
+    lastPath = picker.GetPathName();
+    WriteArchiveString(lastPath);
+    m_strLastTiffPath = lastPath.GetValue();
+
+    delete m_pKeptError;
+    m_pKeptError = NULL;
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_pJob = TiffAdjustmentJob;
+        dlg.m_pJobArgument = this;
+        LocDoModal(dlg, IDD_ADJUSTMENT);
+    }
+    if (m_pKeptError)
+    {
+        CCmdErrorPtr own(m_pKeptError);
+        m_pKeptError = NULL;
+        CString text;
+        own.Get()->GetErrorMessage(text);
+        MessageBox(text, AfxGetAppName());
+    }
+}
+
+void CZeltoToolDlg::OnBnClickedImprintRegistration()
+{
+    CImprinterResistDlg dlg;
+    LocDoModal(dlg, IDD_IMPRINTER_RESIST);
+}
+
+void CZeltoToolDlg::OnBnClickedTestScan()
+{
+    CTabrinSettingDlg dlg;
+    LocDoModal(dlg, IDD_TABRIN_SETTING);
+}
+
+void CZeltoToolDlg::OnBnClickedMaximumDocumentSize()
+{
+    CSetMaximumDocumentSizeDlg dlg;
+    LocDoModal(dlg, IDD_MAX_DOCUMENT_SIZE);
+}
+
+void CZeltoToolDlg::OnBnClickedManualAdjust()
+{
+    CScallingControlDialog dlg;
+    LocDoModal(dlg, IDD_SCALING_CONTROL);
+}
+
+void CZeltoToolDlg::OnBnClickedSleep()
+{
+    CSetSleepModeDlg dlg;
+    LocDoModal(dlg, IDD_SET_SLEEP_MODE);
+}
+
+void CZeltoToolDlg::OnBnClickedBoardCheck() { CCheckWizard::RunChecks(CCheckWizard::MODE_BOARD_CHECK, this); }

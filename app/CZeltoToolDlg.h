@@ -75,6 +75,17 @@ protected:
     CImageList m_ImageList;
 
     DECLARE_MESSAGE_MAP()
+
+protected:
+    // Dialog jobs: the bench dialogs, the TIFF test scan and the board check.
+    afx_msg void OnBnClickedTest();
+    afx_msg void OnBnClickedTiffAdjustment();
+    afx_msg void OnBnClickedImprintRegistration();
+    afx_msg void OnBnClickedTestScan();
+    afx_msg void OnBnClickedMaximumDocumentSize();
+    afx_msg void OnBnClickedManualAdjust();
+    afx_msg void OnBnClickedSleep();
+    afx_msg void OnBnClickedBoardCheck();
 };
 
 // Posted at level 4 to start the monitor mode.

@@ -23,7 +23,7 @@ const int kVitalDataSize = 48;
 const char* const kUssModels[] = {"H365", "7840", "7340", "H390"};
 } // namespace
 
-BOOL CCheckWizard::IsUssPagePresent(Mode mode)
+BOOL CCheckWizard::IsUssPagePresent(Mode mode, CWnd* pOwner)
 {
     BYTE page[kVitalDataSize] = {};
     BOOL read = FALSE;
@@ -38,7 +38,10 @@ BOOL CCheckWizard::IsUssPagePresent(Mode mode)
         std::unique_ptr<CCmdError> own(e);
         CString text;
         e->GetErrorMessage(text);
-        ::MessageBox(NULL, text, NULL, mode == MODE_BOARD_CHECK ? MB_OK | MB_TOPMOST : MB_OK);
+        if (mode == MODE_BOARD_CHECK)
+            ::MessageBox(pOwner ? pOwner->GetSafeHwnd() : NULL, text, "", MB_OK | MB_TOPMOST);
+        else
+            ::MessageBox(NULL, text, NULL, MB_OK);
     }
     if (mode == MODE_BOARD_CHECK)
         return read && (page[31] & 0x40) != 0;
@@ -74,7 +77,7 @@ INT_PTR CCheckWizard::Run(Mode mode, CCheckTemplatePropertyPage* const* ppPages,
 
 INT_PTR CCheckWizard::RunChecks(Mode mode, CWnd* pParent)
 {
-    const BOOL uss = IsUssPagePresent(mode);
+    const BOOL uss = IsUssPagePresent(mode, pParent);
     CResultSet results;
     CPspSensorCheckDlg sensor(&results);
     CPspUssCheckDlg ussPage(&results);

@@ -15,8 +15,9 @@ public:
     };
 
     // Reads the vital data page; the board check decides by its ultrasonic bit, the checker level by
-    // the scanner's model text. A read error is shown and gives FALSE for the board check.
-    static BOOL IsUssPagePresent(Mode mode);
+    // the scanner's model text. A read error is shown and gives FALSE for the board check, whose box
+    // belongs to pOwner.
+    static BOOL IsUssPagePresent(Mode mode, CWnd* pOwner = NULL);
     // The board part number and the word that names the check.
     static CString SheetTitle();
     // Runs the pages, already in their order, as one wizard; then drains the scanner's pending

@@ -645,3 +645,6 @@
 #define IDC_SENSOR_RESULT_CMOS 1308
 #define IDC_SENSOR_RESULT_MOTOR 1309
 #define IDC_FINAL_VERDICT 1305
+// Main dialog commands without a control (CZeltoToolDlg)
+#define IDC_TIFF_ADJUSTMENT 1021
+#define IDC_MAXIMUM_DOCUMENT_SIZE 1185
