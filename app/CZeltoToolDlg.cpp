@@ -590,4 +590,7 @@ void CZeltoToolDlg::OnBnClickedSleep()
     LocDoModal(dlg, IDD_SET_SLEEP_MODE);
 }
 
-void CZeltoToolDlg::OnBnClickedBoardCheck() { CCheckWizard::RunChecks(CCheckWizard::MODE_BOARD_CHECK, this); }
+void CZeltoToolDlg::OnBnClickedBoardCheck()
+{
+    CCheckWizard::RunChecks(CCheckWizard::MODE_BOARD_CHECK, this);
+}
