@@ -173,7 +173,7 @@ TEST_F(MainDialogDialogJobsTest, TiffScanGoesToTheChosenFileAndRemembersIt)
     EXPECT_EQ(driver.FileDialogs()[2].initialFile, tiff);
     ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
     const auto& box = driver.MessageBoxes().back();
-    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.text, "Scanner hardware problem.") << "the text of the unit's hardware error";
     EXPECT_EQ(box.caption, kSection);
     EXPECT_EQ(box.owner, m_hMain);
     EXPECT_FALSE(box.fromWorker);
