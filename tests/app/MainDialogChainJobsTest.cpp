@@ -187,8 +187,8 @@ TEST_F(MainDialogChainJobsTest, AllAdjustmentRunsTheModelsStepsNumberedThenRefre
 
         std::vector<SxhTestDriver::MessageBoxSeen> boxes(driver.MessageBoxes().begin() + long(boxesBefore),
                                                          driver.MessageBoxes().end());
-        ASSERT_EQ(boxes.size(), c.level == 1 ? 1u : 0u);
-        if (c.level == 1)
+        EXPECT_EQ(boxes.size(), c.level == 1 ? 1u : 0u);
+        if (c.level == 1 && !boxes.empty())
         {
             EXPECT_EQ(boxes[0].text, "Completed");
             EXPECT_EQ(boxes[0].caption, "SXH480 Tool");
