@@ -500,7 +500,10 @@ namespace
 class CNestedAdjustment
 {
 public:
-    explicit CNestedAdjustment(volatile LONG& nCounter) : m_nCounter(nCounter) { ::InterlockedIncrement(&m_nCounter); }
+    explicit CNestedAdjustment(volatile LONG& nCounter) : m_nCounter(nCounter)
+    {
+        ::InterlockedIncrement(&m_nCounter);
+    }
     ~CNestedAdjustment() { ::InterlockedDecrement(&m_nCounter); }
     CNestedAdjustment(const CNestedAdjustment&) = delete;
     CNestedAdjustment& operator=(const CNestedAdjustment&) = delete;

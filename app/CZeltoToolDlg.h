@@ -67,7 +67,7 @@ protected:
     afx_msg void OnBnClickedAllAdjustment();
     afx_msg void OnBnClickedLightAdjustment();
     afx_msg void OnBnClickedLightAdjustmentByPlate();
-    // Kept for service use; no control or key reaches them.
+    // No control or key reaches these four.
     void OnSensorAdjustmentCurrentModeJob();
     void OnBitAdjustmentJob();
     void OnAnaproAdjustmentJob();
@@ -82,7 +82,6 @@ public:
     static int SensorAdjustmentProc(void* pMainDialog);
 
 protected:
-
     // The step number for an adjustment: counted always, shown only inside "All Adjustment".
     int NextStepNumber();
 

@@ -45,23 +45,33 @@ class MainDialogChainJobsTest : public AppTest
 protected:
     MainDialogChainJobsTest()
     {
-        driver.OnModal(IDD_ADJUSTMENT, [this](CDialog& dlg) { m_steps.push_back(Describe(dynamic_cast<CAdjustmentDlg&>(dlg))); });
-        driver.OnModal(IDD_WAIT_DIALOG, [this](CDialog& dlg) {
-            m_steps.push_back("wait: " + driver.GetText(dlg, IDC_WAIT_TEXT));
-            m_blinked = driver.PumpUntil(
-                [&] { return !::IsWindow(dlg.m_hWnd) || driver.GetText(dlg, IDC_WAIT_TEXT).empty(); }, 3000) &&
-                        ::IsWindow(dlg.m_hWnd);
-        });
+        driver.OnModal(IDD_ADJUSTMENT, [this](CDialog& dlg)
+                       { m_steps.push_back(Describe(dynamic_cast<CAdjustmentDlg&>(dlg))); });
+        driver.OnModal(
+            IDD_WAIT_DIALOG,
+            [this](CDialog& dlg)
+            {
+                m_steps.push_back("wait: " + driver.GetText(dlg, IDC_WAIT_TEXT));
+                m_blinked =
+                    driver.PumpUntil(
+                        [&] { return !::IsWindow(dlg.m_hWnd) || driver.GetText(dlg, IDC_WAIT_TEXT).empty(); },
+                        3000) &&
+                    ::IsWindow(dlg.m_hWnd);
+            });
         // The engine's operator messages, as the program shows them.
         SetScanMessageProc([](LPCSTR text, LPCSTR caption) { MessageBoxA(nullptr, text, caption, MB_OK); });
-        driver.OnModal(IDD_WAIT_DEVICE_ARRIVAL, [this](CDialog& dlg) {
-            LOGFONTA font = {};
-            if (dlg.GetFont())
-                dlg.GetFont()->GetLogFont(&font);
-            const int points = -font.lfHeight * 72 / 96;
-            m_steps.push_back("arrival mode " + std::to_string(dynamic_cast<CWaitDeviceArrival&>(dlg).m_nMode) + ", " +
-                              std::to_string(points) + " pt: " + driver.GetText(dlg, IDC_WAIT_TEXT));
-        });
+        driver.OnModal(IDD_WAIT_DEVICE_ARRIVAL,
+                       [this](CDialog& dlg)
+                       {
+                           LOGFONTA font = {};
+                           if (dlg.GetFont())
+                               dlg.GetFont()->GetLogFont(&font);
+                           const int points = -font.lfHeight * 72 / 96;
+                           m_steps.push_back("arrival mode " +
+                                             std::to_string(dynamic_cast<CWaitDeviceArrival&>(dlg).m_nMode) +
+                                             ", " + std::to_string(points) +
+                                             " pt: " + driver.GetText(dlg, IDC_WAIT_TEXT));
+                       });
     }
 
     ~MainDialogChainJobsTest() override { SetScanMessageProc(nullptr); }
@@ -90,10 +100,12 @@ protected:
         if (!m_bRuleSet)
         {
             m_bRuleSet = true;
-            driver.OnModal(IDD_ZELTOTOOL_DIALOG, [this](CDialog& dlg) {
-                m_Step(dlg);
-                driver.Click(dlg, IDC_CLOSE);
-            });
+            driver.OnModal(IDD_ZELTOTOOL_DIALOG,
+                           [this](CDialog& dlg)
+                           {
+                               m_Step(dlg);
+                               driver.Click(dlg, IDC_CLOSE);
+                           });
         }
         m_Step = std::move(step);
         CChainTestDlg dlg;
@@ -103,10 +115,14 @@ protected:
     static std::string Describe(const CAdjustmentDlg& dlg)
     {
         std::string what;
-        const std::pair<BOOL, const char*> parts[] = {
-            {dlg.m_pJob != nullptr, "job"},     {dlg.m_bCheckSensor, "check"}, {dlg.m_bCheckSensorAgain, "check again"},
-            {dlg.m_bRegist, "regist"},          {dlg.m_bDFD, "dfd"},           {dlg.m_bDokotai, "dokotai"},
-            {dlg.m_bClearCounters, "clear counters"}, {dlg.m_bScaleRate, "scale rate"}};
+        const std::pair<BOOL, const char*> parts[] = {{dlg.m_pJob != nullptr, "job"},
+                                                      {dlg.m_bCheckSensor, "check"},
+                                                      {dlg.m_bCheckSensorAgain, "check again"},
+                                                      {dlg.m_bRegist, "regist"},
+                                                      {dlg.m_bDFD, "dfd"},
+                                                      {dlg.m_bDokotai, "dokotai"},
+                                                      {dlg.m_bClearCounters, "clear counters"},
+                                                      {dlg.m_bScaleRate, "scale rate"}};
         for (const auto& [on, name] : parts)
             if (on)
                 what += (what.empty() ? " " : ", ") + std::string(name);
@@ -121,7 +137,10 @@ protected:
         return texts;
     }
 
-    std::string TempPath(const char* name) const { return Scratch("sxh480-" + std::to_string(getuid()) + "/" + name); }
+    std::string TempPath(const char* name) const
+    {
+        return Scratch("sxh480-" + std::to_string(getuid()) + "/" + name);
+    }
     std::vector<BYTE> TempFile(const char* name) const
     {
         std::ifstream in(TempPath(name), std::ios::binary);
@@ -159,11 +178,15 @@ TEST_F(MainDialogChainJobsTest, AllAdjustmentRunsTheModelsStepsNumberedThenRefre
     };
     const Case cases[] = {
         {1, "SX-H480", false, {kRegistStep, kLightStep, kArrivalStep, kDocumentSensorStep}},
-        {5, "SX-H480", true, {kRegistStep, kLightStep, kArrivalStep, kDocumentSensorStep, "runner clear counters #0"}},
+        {5,
+         "SX-H480",
+         true,
+         {kRegistStep, kLightStep, kArrivalStep, kDocumentSensorStep, "runner clear counters #0"}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.product) + " level " + std::to_string(c.level) + (c.byKey ? " by F1" : ""));
+        SCOPED_TRACE(std::string(c.product) + " level " + std::to_string(c.level) +
+                     (c.byKey ? " by F1" : ""));
         Open(c.level, c.product);
         std::filesystem::remove(TempPath("Dokotai.dat"));
         SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
@@ -172,16 +195,18 @@ TEST_F(MainDialogChainJobsTest, AllAdjustmentRunsTheModelsStepsNumberedThenRefre
         const size_t boxesBefore = driver.MessageBoxes().size();
         std::string countAfter;
         HWND main = NULL;
-        Run([&](CDialog& dlg) {
-            main = dlg.m_hWnd;
-            // What the unit holds changes under the open dialog: only a refresh shows it.
-            SetServiceField(4, 1234);
-            if (c.byKey)
-                EXPECT_TRUE(driver.PressKey(driver.Item(dlg, IDC_CLOSE), VK_F1));
-            else
-                EXPECT_TRUE(driver.Click(dlg, IDC_ALL_ADJUSTMENT));
-            countAfter = driver.GetText(dlg, IDC_TOTAL_COUNT);
-        });
+        Run(
+            [&](CDialog& dlg)
+            {
+                main = dlg.m_hWnd;
+                // What the unit holds changes under the open dialog: only a refresh shows it.
+                SetServiceField(4, 1234);
+                if (c.byKey)
+                    EXPECT_TRUE(driver.PressKey(driver.Item(dlg, IDC_CLOSE), VK_F1));
+                else
+                    EXPECT_TRUE(driver.Click(dlg, IDC_ALL_ADJUSTMENT));
+                countAfter = driver.GetText(dlg, IDC_TOTAL_COUNT);
+            });
         EXPECT_EQ(m_steps, c.steps);
         EXPECT_TRUE(m_blinked) << "the light adjustment's text blinks";
 
@@ -233,14 +258,16 @@ TEST_F(MainDialogChainJobsTest, AFailedStepEndsTheChainSilentlyAndTheNextJobIsNo
         const size_t boxesBefore = driver.MessageBoxes().size();
         std::vector<std::string> chain;
         bool open = false;
-        Run([&](CDialog& dlg) {
-            EXPECT_TRUE(driver.Click(dlg, IDC_ALL_ADJUSTMENT));
-            chain = m_steps;
-            open = ::IsWindow(dlg.m_hWnd) && driver.IsVisible(dlg, IDC_ALL_ADJUSTMENT);
-            // Out of the chain again: a job on its own carries no number.
-            m_steps.clear();
-            EXPECT_TRUE(driver.Click(dlg, IDC_REGISTRATION_ADJUSTMENT));
-        });
+        Run(
+            [&](CDialog& dlg)
+            {
+                EXPECT_TRUE(driver.Click(dlg, IDC_ALL_ADJUSTMENT));
+                chain = m_steps;
+                open = ::IsWindow(dlg.m_hWnd) && driver.IsVisible(dlg, IDC_ALL_ADJUSTMENT);
+                // Out of the chain again: a job on its own carries no number.
+                m_steps.clear();
+                EXPECT_TRUE(driver.Click(dlg, IDC_REGISTRATION_ADJUSTMENT));
+            });
         EXPECT_EQ(chain, c.steps);
         EXPECT_TRUE(open);
         EXPECT_EQ(m_steps, std::vector<std::string>{"runner check again, regist #0"});
@@ -294,18 +321,22 @@ TEST_F(MainDialogChainJobsTest, TheMembersNoControlReachesRunWhatTheyAreNamedFor
         std::function<void(CChainTestDlg&)> run;
         const char* firstText;
         bool writesAdjustFile;
+        bool handler;
     };
     const Case cases[] = {
-        {"current mode", [](CChainTestDlg& d) { d.OnSensorAdjustmentCurrentModeJob(); }, "Sensor Adjustment Start...", false},
-        {"bit", [](CChainTestDlg& d) { d.OnBitAdjustmentJob(); }, "Bit Adjustment...", false},
-        {"anapro", [](CChainTestDlg& d) { d.OnAnaproAdjustmentJob(); }, "Anapro Adjustment...", false},
-        {"LED", [](CChainTestDlg& d) { d.OnLEDAdjustmentJob(); }, "LED Adjustment...", false},
-        {"regist", [](CChainTestDlg& d) { CZeltoToolDlg::RegistAdjustmentProc(&d); }, "Regist Adjustment", false},
-        {"DFD", [](CChainTestDlg& d) { CZeltoToolDlg::DFDAdjustmentProc(&d); }, "DFD Adjustment", false},
-        {"sequence", [](CChainTestDlg& d) { CZeltoToolDlg::AdjustmentSequenceProc(&d); }, "Scale Rate Adjustment ...",
+        {"current mode", [](CChainTestDlg& d) { d.OnSensorAdjustmentCurrentModeJob(); },
+         "Sensor Adjustment Start...", false, true},
+        {"bit", [](CChainTestDlg& d) { d.OnBitAdjustmentJob(); }, "Bit Adjustment...", false, true},
+        {"anapro", [](CChainTestDlg& d) { d.OnAnaproAdjustmentJob(); }, "Anapro Adjustment...", false, true},
+        {"LED", [](CChainTestDlg& d) { d.OnLEDAdjustmentJob(); }, "LED Adjustment...", false, true},
+        {"regist", [](CChainTestDlg& d) { CZeltoToolDlg::RegistAdjustmentProc(&d); }, "Regist Adjustment",
+         false, false},
+        {"DFD", [](CChainTestDlg& d) { CZeltoToolDlg::DFDAdjustmentProc(&d); }, "DFD Adjustment", false,
          false},
-        {"sensor", [](CChainTestDlg& d) { CZeltoToolDlg::SensorAdjustmentProc(&d); }, "Sensor Adjustment Start...",
-         true},
+        {"sequence", [](CChainTestDlg& d) { CZeltoToolDlg::AdjustmentSequenceProc(&d); },
+         "Scale Rate Adjustment ...", false, false},
+        {"sensor", [](CChainTestDlg& d) { CZeltoToolDlg::SensorAdjustmentProc(&d); },
+         "Sensor Adjustment Start...", true, false},
     };
     Open(6, "SX-H480");
     SimAddFault(*device, scan);
@@ -317,16 +348,18 @@ TEST_F(MainDialogChainJobsTest, TheMembersNoControlReachesRunWhatTheyAreNamedFor
         std::filesystem::remove(log);
         SetLogFile(log.c_str());
         m_steps.clear();
-        Run([&](CDialog& dlg) {
-            try
+        Run(
+            [&](CDialog& dlg)
             {
-                c.run(static_cast<CChainTestDlg&>(dlg));
-            }
-            catch (CCmdError* e)
-            {
-                CCmdErrorPtr own(e);
-            }
-        });
+                try
+                {
+                    c.run(static_cast<CChainTestDlg&>(dlg));
+                }
+                catch (CCmdError* e)
+                {
+                    CCmdErrorPtr own(e);
+                }
+            });
         SetLogFile("");
         // The first of the procedures' opening texts in the log, without the line's prefix.
         std::ifstream in(log);
@@ -342,5 +375,8 @@ TEST_F(MainDialogChainJobsTest, TheMembersNoControlReachesRunWhatTheyAreNamedFor
         }
         EXPECT_EQ(first, c.firstText);
         EXPECT_EQ(!TempFile("HolmiData.dat").empty(), c.writesAdjustFile);
+        // The handlers run theirs in the runner; the procedures are the runner's jobs themselves.
+        EXPECT_EQ(m_steps,
+                  c.handler ? std::vector<std::string>{"runner job #0"} : std::vector<std::string>{});
     }
 }
