@@ -5,10 +5,10 @@
 #include "CADConDlg.h"
 #include "CAboutDlg.h"
 #include "CAdjustmentDlg.h"
-#include "CCmdError.h"
-#include "CCmdErrorPtr.h"
 #include "CCheckDeviceDlg.h"
 #include "CCheckWizard.h"
+#include "CCmdError.h"
+#include "CCmdErrorPtr.h"
 #include "CCmosMonitorDlg.h"
 #include "CCountersDlg.h"
 #include "CDCONCheckDlg.h"
@@ -26,7 +26,9 @@
 #include "CSetSleepModeDlg.h"
 #include "CTabrinSettingDlg.h"
 #include "CTestDlg.h"
+#include "CWaitDeviceArrival.h"
 #include "CWaitDialog.h"
+#include "DokotaiAdjustment.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
@@ -88,6 +90,11 @@ ON_BN_CLICKED(IDC_HARDWARE, &CZeltoToolDlg::OnBnClickedHardware)
 ON_BN_CLICKED(IDC_CMOS_MONITOR, &CZeltoToolDlg::OnBnClickedCMOSMonitor)
 ON_BN_CLICKED(IDC_DCON_CHECK, &CZeltoToolDlg::OnBnClickedDconCheck)
 ON_BN_CLICKED(IDC_CHECK_DEVICE, &CZeltoToolDlg::OnBnClickedCheckDevice)
+// The adjustment chain (also F1 through the accelerator table) and the light adjustments.
+ON_BN_CLICKED(IDC_ALL_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedAllAdjustment)
+ON_COMMAND(IDC_ALL_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedAllAdjustment)
+ON_BN_CLICKED(IDC_LIGHT_ADJUSTMENT, &CZeltoToolDlg::OnBnClickedLightAdjustment)
+ON_BN_CLICKED(IDC_LIGHT_ADJUSTMENT_BY_PLATE, &CZeltoToolDlg::OnBnClickedLightAdjustmentByPlate)
 ON_BN_CLICKED(IDC_INITIALIZE, &CZeltoToolDlg::OnBnClickedInitialize)
 ON_BN_CLICKED(IDC_FIRM_LOAD, &CZeltoToolDlg::OnBnClickedFirmLoad)
 ON_BN_CLICKED(IDC_ADCON, &CZeltoToolDlg::OnBnClickedADCon)
@@ -501,6 +508,142 @@ void CZeltoToolDlg::OnBnClickedCheckDevice()
 {
     CCheckDeviceDlg dlg;
     LocDoModal(dlg, IDD_CHECK_DEVICE);
+}
+
+// ---- The adjustment chain and the light adjustments ----
+
+namespace
+{
+// Keeps the chain's nesting counted for as long as the handler runs, a stop included.
+class CNestedAdjustment
+{
+public:
+    explicit CNestedAdjustment(volatile LONG& nCounter) : m_nCounter(nCounter)
+    {
+        ::InterlockedIncrement(&m_nCounter);
+    }
+    ~CNestedAdjustment() { ::InterlockedDecrement(&m_nCounter); }
+    CNestedAdjustment(const CNestedAdjustment&) = delete;
+    CNestedAdjustment& operator=(const CNestedAdjustment&) = delete;
+
+private:
+    volatile LONG& m_nCounter;
+};
+
+int DokotaiJob(LPVOID pMode) { return RunDokotaiAdjustment(static_cast<const int*>(pMode)); }
+
+int SensorAdjustmentCurrentModeJob(void*)
+{
+    GetScanner()->SensorAdjustmentCurrentMode();
+    return 0;
+}
+
+int BitAdjustmentJob(void*)
+{
+    GetScanner()->BitAdjustment();
+    return 0;
+}
+
+int AnaproAdjustmentJob(void*)
+{
+    GetScanner()->AnaproAdjustment();
+    return 0;
+}
+
+int LEDAdjustmentJob(void*)
+{
+    GetScanner()->LEDAdjustment();
+    return 0;
+}
+} // namespace
+
+void CZeltoToolDlg::OnBnClickedAllAdjustment()
+{
+    CNestedAdjustment nested(m_nAdjustmentNesting);
+    m_nStepNumber = 0;
+    OnBnClickedRegistrationAdjustment();
+    OnBnClickedLightAdjustment();
+    if (!CScanner::IsModel7840Group())
+        OnBnClickedDocumentSensorAdjustment();
+    const int level = GetUserLevel();
+    if (level == 5)
+    {
+        CAdjustmentDlg dlg;
+        dlg.m_bClearCounters = TRUE;
+        LocDoModal(dlg, IDD_ADJUSTMENT);
+    }
+    RefreshDeviceInfo();
+    if (level == 1)
+        MessageBox(LocGetString("Completed"), AfxGetAppName(), MB_OK);
+}
+
+void CZeltoToolDlg::OnBnClickedLightAdjustment()
+{
+    const int number = NextStepNumber();
+    CString text;
+    if (number)
+        text.Format("No.%d\n\n", number);
+    text += LocGetString("Wait!\nA minute to complete for Light Adjustment.");
+    {
+        int feeder = 0;
+        CWaitDialog wait;
+        wait.SetText(text, TRUE);
+        if (wait.Run(DokotaiJob, &feeder) != 0)
+            AfxThrowUserException();
+    }
+    // The unit is restarted with its new table, and the tool waits until it is back.
+    CWaitDeviceArrival arrival;
+    arrival.m_nMode = 2;
+    arrival.m_strText = LocGetString("Wait!\nA little more.");
+    LocDoModal(arrival, IDD_WAIT_DEVICE_ARRIVAL, 14);
+}
+
+void CZeltoToolDlg::OnBnClickedLightAdjustmentByPlate()
+{
+    int plate = 1;
+    CWaitDialog wait;
+    if (wait.Run(DokotaiJob, &plate) != 0)
+        AfxThrowUserException();
+}
+
+void CZeltoToolDlg::RunAdjustmentJob(int (*pfnJob)(void*))
+{
+    CAdjustmentDlg dlg;
+    dlg.m_pJob = pfnJob;
+    dlg.m_pJobArgument = this;
+    LocDoModal(dlg, IDD_ADJUSTMENT);
+}
+
+void CZeltoToolDlg::OnSensorAdjustmentCurrentModeJob() { RunAdjustmentJob(SensorAdjustmentCurrentModeJob); }
+
+void CZeltoToolDlg::OnBitAdjustmentJob() { RunAdjustmentJob(BitAdjustmentJob); }
+
+void CZeltoToolDlg::OnAnaproAdjustmentJob() { RunAdjustmentJob(AnaproAdjustmentJob); }
+
+void CZeltoToolDlg::OnLEDAdjustmentJob() { RunAdjustmentJob(LEDAdjustmentJob); }
+
+int CZeltoToolDlg::RegistAdjustmentProc(void*)
+{
+    GetScanner()->RegistAdjustment();
+    return 0;
+}
+
+int CZeltoToolDlg::DFDAdjustmentProc(void*)
+{
+    GetScanner()->DFDAdjustment();
+    return 0;
+}
+
+int CZeltoToolDlg::AdjustmentSequenceProc(void*)
+{
+    GetScanner()->AdjustmentSequence();
+    return 0;
+}
+
+int CZeltoToolDlg::SensorAdjustmentProc(void*)
+{
+    GetScanner()->SensorAdjustment();
+    return 0;
 }
 
 // ---- Dialog jobs ----

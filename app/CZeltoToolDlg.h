@@ -63,6 +63,25 @@ protected:
     afx_msg void OnBnClickedDconCheck();
     afx_msg void OnBnClickedCheckDevice();
 
+    // The adjustment chain and the light adjustments; a failed step ends the chain silently.
+    afx_msg void OnBnClickedAllAdjustment();
+    afx_msg void OnBnClickedLightAdjustment();
+    afx_msg void OnBnClickedLightAdjustmentByPlate();
+    // No control or key reaches these four.
+    void OnSensorAdjustmentCurrentModeJob();
+    void OnBitAdjustmentJob();
+    void OnAnaproAdjustmentJob();
+    void OnLEDAdjustmentJob();
+    void RunAdjustmentJob(int (*pfnJob)(void*));
+
+public:
+    // Runner jobs that no control reaches; the argument is the main dialog.
+    static int RegistAdjustmentProc(void* pMainDialog);
+    static int DFDAdjustmentProc(void* pMainDialog);
+    static int AdjustmentSequenceProc(void* pMainDialog);
+    static int SensorAdjustmentProc(void* pMainDialog);
+
+protected:
     // The step number for an adjustment: counted always, shown only inside "All Adjustment".
     int NextStepNumber();
 
