@@ -289,6 +289,8 @@ TEST_F(DfdCalibrationTest, FindsTheLightWithASheetAtTheSensorAndTheCoefficientFr
     EXPECT_NEAR(107 + (SimSensors::kDfdCoefficient - Word(block, 6)) / 2, 107, 2);
     EXPECT_NEAR(app->m_Scanner.ReadDfdValue(), 107, 2);
     EXPECT_EQ(SimPaperOf(*device).fedSheets, 3);
+    // The recording rule points into this test.
+    SimClearFaultRules(*device);
     const SimVendorState v = Unit();
     EXPECT_FALSE(v.mainMotor.running);
     EXPECT_FALSE(v.pickMotor.running);
