@@ -37,18 +37,24 @@ CString AdjustDataPath()
         throw new CCmdError(GetLastError());
     return CString(folder) + "HolmiData.dat";
 }
+
+// The LED, the analog front end and the bit levels, adjusted in that order for the mode set now.
+void AdjustSensorForMode(CScanner& scanner)
+{
+    scanner.SetStatusText(LocGetString("LED Adjustment..."));
+    scanner.AdjustLED();
+    scanner.SetStatusText(LocGetString("Anapro Adjustment..."));
+    scanner.GainOffsetLoop();
+    scanner.SetStatusText(LocGetString("Bit Adjustment..."));
+    scanner.DataLevelCheck();
+}
 } // namespace
 
 void CScanner::SensorAdjustmentCurrentMode()
 {
     SetStatusText(LocGetString("Sensor Adjustment Start..."));
     RedefineScanMode();
-    SetStatusText(LocGetString("LED Adjustment..."));
-    AdjustLED();
-    SetStatusText(LocGetString("Anapro Adjustment..."));
-    GainOffsetLoop();
-    SetStatusText(LocGetString("Bit Adjustment..."));
-    DataLevelCheck();
+    AdjustSensorForMode(*this);
 }
 
 void CScanner::SensorAdjustment()
@@ -63,12 +69,7 @@ void CScanner::SensorAdjustment()
     for (const SensorMode& m : kSensorModes)
     {
         SelectAdjustMode(m.channels, m.bits, m.dpi);
-        SetStatusText(LocGetString("LED Adjustment..."));
-        AdjustLED();
-        SetStatusText(LocGetString("Anapro Adjustment..."));
-        GainOffsetLoop();
-        SetStatusText(LocGetString("Bit Adjustment..."));
-        DataLevelCheck();
+        AdjustSensorForMode(*this);
         SetStatusText(LocGetString("Write..."));
         WriteAdjustRecord(writer, m.channels, m.bits, m.dpi);
     }

@@ -1,5 +1,7 @@
 #include "CAdjustmentDlg.h"
 
+#include <cstdlib>
+
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CDataExchange.h"
@@ -24,15 +26,10 @@ const int kReconnectTries = 17;
 
 const DWORD kPaperOnTray = 0x1000000;
 const DWORD kCoverOpen = 0x4000004;
-
-// A step of the default sequence that this program does not carry yet: the run fails with a
-// message rather than pass without having done the step.
-[[noreturn]] void StepMissing(LPCSTR step)
-{
-    CString text;
-    text.Format("%s is not available.", step);
-    throw new CCmdError(LPCSTR(text));
-}
+const DWORD kPaperAtDfd = 0x100;
+const DWORD kPaperInPath = 0x2000100;
+const int kLightPasses = 256;
+const int kCoefficientPasses = 4;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAdjustmentDlg, CDialog)
@@ -234,8 +231,12 @@ void CAdjustmentDlg::RunSteps()
         SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberPrefix() + LocGetString("Check Sensor Connected..."));
         pScanner->CheckSensorConnected();
     }
-    if (m_bDFD)
-        StepMissing("DFD Adjustment");
+    // A failed calibration has shown its message; the run ends as a failed step ends it.
+    if (m_bDFD && !DFDAdjustment())
+    {
+        m_bError = TRUE;
+        return;
+    }
     if (m_bRegist)
         pScanner->RegistAdjustment();
     if (m_bDokotai)
@@ -368,6 +369,68 @@ int CAdjustmentDlg::WaitPaperPass(int nTimeout, DWORD dwMask)
         MotorsOff();
         throw;
     }
+}
+
+BOOL CAdjustmentDlg::DFDAdjustment()
+{
+    CScannerZelto* pScanner = GetScanner();
+    const int receive = int(pScanner->m_Values[REG_DFD_RECEIVE_LIGHT].GetValue());
+    const WORD coefficient = WORD(receive * pScanner->m_Values[REG_DFD_PAPER].GetValue());
+    const WORD thickness = WORD(pScanner->m_Values[REG_DFD_THICKNESS].GetValue());
+    const WORD target = WORD(pScanner->m_Values[REG_DFD_TARGET].GetValue());
+    const int range = int(pScanner->m_Values[REG_DFD_TARGET_LIGHT_RANGE].GetValue());
+
+    pScanner->GetDfdWord6();
+    pScanner->WriteDfdValues(0, coefficient, thickness, target);
+    if (!WaitPaper(5000, kPaperAtDfd))
+        return FALSE;
+
+    BYTE light = 0;
+    BOOL bFound = FALSE;
+    for (int pass = 0; pass < kLightPasses && !bFound; ++pass)
+    {
+        if (ReadStatusWord() & kCoverOpen)
+        {
+            MessageBox(LocGetString("Cover Open."));
+            return FALSE;
+        }
+        pScanner->SetDfdLight(light);
+        CByteArray ad;
+        pScanner->ReadAdValues(ad);
+        const int d = int(ad[2]) - receive;
+        if (std::abs(d) <= range)
+            bFound = TRUE;
+        else if (d > 0 && light < 255)
+            ++light;
+        else if (d < 0 && light > 0)
+            --light;
+    }
+    if (!bFound)
+    {
+        MessageBox(LocGetString("DFD Adjustment Fault."));
+        return FALSE;
+    }
+    if (!WaitPaperPass(20000, kPaperInPath))
+        return FALSE;
+
+    CByteArray ad;
+    pScanner->ReadAdValues(ad);
+    BYTE c = ad[3];
+    int v = 0;
+    for (int pass = 0; pass < kCoefficientPasses; ++pass)
+    {
+        pScanner->WriteDfdValues(0, coefficient, thickness, c);
+        pScanner->RegistDFDAdjustment(FALSE, FALSE);
+        v = pScanner->ReadDfdValue();
+        const int d = v - receive;
+        if (std::abs(d) <= range)
+            return TRUE;
+        c = BYTE(c + (pass == 0 ? 2 * d : d));
+    }
+    CString text;
+    text.Format("NG   %d", v);
+    MessageBox(text);
+    return FALSE;
 }
 
 LRESULT CAdjustmentDlg::OnStartWaitTimer(WPARAM wParam, LPARAM)

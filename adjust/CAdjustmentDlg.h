@@ -39,6 +39,9 @@ public:
     // Worker side: 1 on success, 0 after showing why not.
     int WaitPaper(int nTimeout, DWORD dwMask);
     int WaitPaperPass(int nTimeout, DWORD dwMask);
+    // The double-feed detector's light and coefficient, found with a sheet fed through. FALSE
+    // after its message box when the sheet, the cover or a search failed.
+    BOOL DFDAdjustment();
 
     // "No.%d\n\n" with the number, or nothing without one.
     CString NumberPrefix() const;

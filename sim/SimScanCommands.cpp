@@ -78,7 +78,11 @@ void ObjectPosition(SimCommand& cmd)
     {
         if (p.place == SimSheetPlace::Jammed)
             SimCommand::Fail(3, 0x8000);
-        if (p.place == SimSheetPlace::Exit)
+        // A sheet whose tail has left the exit sensor is out of reach of the rollers: it cannot
+        // come back to the registration roller.
+        const bool pastExit = p.place == SimSheetPlace::Moving && p.sheet &&
+                              p.leadMm - p.sheet->lengthMm >= SimPaperPath::kExitMm;
+        if (p.place == SimSheetPlace::Exit || pastExit)
         {
             p.place = SimSheetPlace::None;
             p.sheet.reset();

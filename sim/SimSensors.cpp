@@ -101,9 +101,12 @@ std::vector<BYTE> SimAdChannels(SimDevice& device)
     ad.resize(16);
     const SimPaperPath& p = SimPaperOf(device);
     const DWORD paper = SimPaperBits(device);
-    // Channel 2: the feed sensor at its idle level, moved by the IR light and lowered by a sheet
-    // over it. Channel 3: the feed unit's paper detect, at its idle level without paper.
-    int ch2 = ad[2] + (DfdLight(device) - SimSensors::kDfdLightIdle) / 4;
+    // Channel 2: the feed sensor at its idle level, falling as the IR light rises (a receiver with
+    // a pull-up) and lowered by a sheet over it. Channel 3: the feed unit's paper detect, at its
+    // idle level without paper.
+    int ch2 = ad[2];
+    if (!SimSensorsOf(device).irReceiverDead)
+        ch2 -= DfdLight(device) - SimSensors::kDfdLightIdle;
     if (paper & 0x01000100)
         ch2 -= SimSensors::kFeedPaper;
     if (++SimSensorsOf(device).adReads % 10 == 0)

@@ -24,6 +24,8 @@ struct SimInputStep
 struct SimSensors
 {
     // The IR light's power-on value, and how far a sheet over the feed sensor lowers channel 2.
+    // The IR receiver pulls channel 2 down as more of its light arrives: one step per light step,
+    // the idle level at the idle light.
     static constexpr int kDfdLightIdle = 80;
     static constexpr int kFeedPaper = 40;
     static constexpr int kPaperDetectWithPaper = 150;
@@ -38,6 +40,8 @@ struct SimSensors
     ULONGLONG inputStart = 0;
     unsigned statusReads = 0;
     unsigned adReads = 0;
+    // A dead IR receiver: channel 2 no longer follows the light.
+    bool irReceiverDead = false;
 };
 
 SimSensors& SimSensorsOf(SimDevice& device);

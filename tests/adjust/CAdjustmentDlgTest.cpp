@@ -18,6 +18,7 @@
 #include "SimFlash.h"
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
+#include "SimSensors.h"
 #include "SimVendorState.h"
 #include "VendorRecords.h"
 #include "WinTime.h"
@@ -214,12 +215,160 @@ TEST_F(AdjustmentDlgTest, DefaultSequenceRunsItsStepsAndAFailingStepEndsItWithTw
     EXPECT_TRUE(driver.Failures().empty());
 }
 
-TEST_F(AdjustmentDlgTest, AStepThisProgramLacksFailsTheRunInsteadOfPassing)
+// The double-feed calibration with the registry's defaults: receive level 107 within 2, paper
+// factor 150, thickness 100.
+class DfdCalibrationTest : public AdjustmentDlgTest
 {
+protected:
+    void SetUp() override
+    {
+        AdjustmentDlgTest::SetUp();
+        app->m_Scanner.LoadSettings();
+        // The sheet must stop over the exit sensor before it has passed it: at the fixture's fast
+        // clock it would pass within fewer status reads than the sanitizers allow.
+        SxhSetTimeScaleForTest(0.2);
+    }
+    // The light sent before each A/D read and the receive level the unit answered.
+    struct Reading
+    {
+        int light;
+        int level;
+    };
+    void RecordReadings()
+    {
+        SimFaultRule rule;
+        rule.opcode = 0xFF;
+        rule.byte2 = 0x55;
+        rule.times = kSimFaultForever;
+        rule.when = [this](SimDevice& d) {
+            readings.push_back({int(d.Store().GetInt("dfd.light", SimSensors::kDfdLightIdle)), SimAdChannels(d)[2]});
+            return false;
+        };
+        SimAddFault(*device, rule);
+    }
+    int LightsSent() const { return int(SimCommandCount(*device, 0xFF, 0x80)); }
+    std::vector<BYTE> DfdBlock()
+    {
+        std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+        const std::vector<BYTE>* block = device->Store().FindBlob("dfd.block");
+        return block ? *block : std::vector<BYTE>();
+    }
+    static int Word(const std::vector<BYTE>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
+    std::vector<Reading> readings;
+};
+
+TEST_F(DfdCalibrationTest, FindsTheLightWithASheetAtTheSensorAndTheCoefficientFromFedSheets)
+{
+    SimPaperOf(*device).AddSheets(SimSheet::White(), 3);
+    SimResetCommandCounts(*device);
+    RecordReadings();
     CAdjustmentDlg dlg;
     dlg.m_bDFD = TRUE;
-    EXPECT_EQ(Run(dlg), 2);
-    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{"DFD Adjustment is not available."});
+    EXPECT_EQ(Run(dlg), 1);
+    EXPECT_EQ(BoxesFrom(0), std::vector<std::string>{});
+
+    // The light climbs from 0 one step a pass while the level is above 107 + 2, and stops at the
+    // first light that puts it within 107 +- 2.
+    const int lights = LightsSent();
+    ASSERT_GT(lights, 0);
+    ASSERT_GE(readings.size(), size_t(lights));
+    for (int i = 0; i < lights; ++i)
+        EXPECT_EQ(readings[i].light, i);
+    for (int i = 0; i + 1 < lights; ++i)
+        EXPECT_GT(readings[i].level, 109) << "light " << i;
+    EXPECT_NEAR(readings[lights - 1].level, 107, 2);
+    EXPECT_EQ(device->Store().GetInt("dfd.light"), DWORD(lights - 1)) << "the unit holds the found light";
+
+    // v = 107 + (c* - c) / 2 on the unit: the first pass starts from the paper detect level and
+    // doubles its step, which lands on c*; so one sheet for the light and two for the search.
+    const std::vector<BYTE> block = DfdBlock();
+    ASSERT_EQ(block.size(), 64u);
+    EXPECT_EQ(Word(block, 0), 0);
+    EXPECT_EQ(Word(block, 2), 107 * 150);
+    EXPECT_EQ(Word(block, 4), 100);
+    EXPECT_NEAR(107 + (SimSensors::kDfdCoefficient - Word(block, 6)) / 2, 107, 2);
+    EXPECT_NEAR(app->m_Scanner.ReadDfdValue(), 107, 2);
+    EXPECT_EQ(SimPaperOf(*device).fedSheets, 3);
+    // The recording rule points into this test.
+    SimClearFaultRules(*device);
+    const SimVendorState v = Unit();
+    EXPECT_FALSE(v.mainMotor.running);
+    EXPECT_FALSE(v.pickMotor.running);
+    EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(DfdCalibrationTest, EachFailureShowsItsOwnBoxAndEndsTheRunWithTwo)
+{
+    // The cover opens as the unit takes the first FF command of that sub-code.
+    auto OpenCoverAt = [](int sub) {
+        return [sub](SimDevice& d) {
+            SimFaultRule open;
+            open.opcode = 0xFF;
+            open.byte2 = sub;
+            open.when = [](SimDevice& unit) {
+                SimFaultsOf(unit).coverOpen = true;
+                return false;
+            };
+            SimAddFault(d, open);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        int sheets;
+        std::function<void(SimDevice&)> fault;
+        const char* box; // empty: "NG" with the unit's last double-feed value
+        int lightsSent;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"no sheet", 0, nullptr, "Not Paper", 0},
+        {"cover opened as the sheet is awaited", 1, OpenCoverAt(0x20), "Cover Open.", 0},
+        {"cover opened during the light search", 1, OpenCoverAt(0x80), "Cover Open.", 1},
+        {"IR receiver dead", 1, [](SimDevice& d) { SimSensorsOf(d).irReceiverDead = true; }, "DFD Adjustment Fault.",
+         256},
+        // The coefficient search feeds sheets of its own; the feeder's own error ends it.
+        {"no sheet left for the coefficient search", 1, nullptr, "No page was found in the feeder.", -1},
+        {"every sheet double-fed", 5, [](SimDevice& d) { SimFaultsOf(d).doubleFeed = true; }, "", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimClearFaultRules(*device);
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimFaultsOf(*device) = SimPhysicalFaults();
+            SimSensorsOf(*device).irReceiverDead = false;
+            SimPaperPath& path = SimPaperOf(*device);
+            path.tray.clear();
+            path.sheet.reset();
+            path.place = SimSheetPlace::None;
+            path.leadMm = 0;
+            path.fedSheets = 0;
+            path.AddSheets(SimSheet::White(), c.sheets);
+            if (c.fault)
+                c.fault(*device);
+        }
+        SimResetCommandCounts(*device);
+        const size_t before = driver.MessageBoxes().size();
+        CAdjustmentDlg dlg;
+        dlg.m_bDFD = TRUE;
+        EXPECT_EQ(Run(dlg), 2);
+        std::string box = c.box;
+        if (box.empty())
+        {
+            box = "NG   " + std::to_string(app->m_Scanner.ReadDfdValue());
+            EXPECT_EQ(SimPaperOf(*device).fedSheets, 5) << "one sheet for the light, four passes";
+        }
+        EXPECT_EQ(BoxesFrom(before), std::vector<std::string>{box});
+        if (c.lightsSent >= 0)
+        {
+            EXPECT_EQ(LightsSent(), c.lightsSent);
+        }
+        const SimVendorState v = Unit();
+        EXPECT_FALSE(v.mainMotor.running);
+        EXPECT_FALSE(v.pickMotor.running);
+    }
+    EXPECT_TRUE(driver.Failures().empty());
 }
 
 TEST_F(AdjustmentDlgTest, RegistrationAndScaleRateRunFromTheSequenceAndAMissingChartEndsItWithTwo)
