@@ -1,0 +1,232 @@
+// The factory QA dialog on one simulated unit: its keys, a failing or refused step, the closing log,
+// the status pictures and the application slots.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CFactoryQAMode.h"
+#include "FactoryFixture.h"
+#include "SimPaperPath.h"
+#include "Windows.h"
+#include "resource.h"
+
+namespace
+{
+std::string ReadAll(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& file)
+{
+    struct stat st = {};
+    return stat(file.c_str(), &st) == 0;
+}
+
+// Reaches the dialog's bitmaps, so a test can tell which picture a control shows.
+class QAProbe : public CFactoryQAMode
+{
+public:
+    HBITMAP Bitmap(UINT id)
+    {
+        static const UINT ids[kBitmapCount] = {137, 138, 133, 134, 158, 157, 172, 173, 142, 141, 144, 139,
+                                               143, 140, 168, 169, 170, 171, 159, 160, 177, 178, 212, 213,
+                                               214, 215, 216, 211, 224, 223, 225, 226, 236, 235};
+        for (int i = 0; i < kBitmapCount; ++i)
+            if (ids[i] == id)
+                return HBITMAP(m_Bitmaps[i].GetSafeHandle());
+        return NULL;
+    }
+};
+
+class QADialogTest : public FactoryTest
+{
+protected:
+    QADialogTest() : m_here(Scratch(""))
+    {
+        SetIni("Serial Number", "SERIAL_NUMBER", "QKR#####");
+        SetIni("Wireless", "REGION", "EU");
+        device->Identity().product = "SX-H480";
+        OpenScanner();
+        app->m_nUserLevel = 5;
+        driver.SetModalTimeout(20000);
+    }
+
+    // Runs the dialog with step inside it; a dialog still open after the step is closed by "Close".
+    INT_PTR Run(std::function<void(QAProbe&)> step)
+    {
+        QAProbe dlg;
+        driver.OnModal(IDD_FACTORY_QA, [&](CDialog& d) {
+            step(dlg);
+            if (::IsWindow(d.m_hWnd) && d.m_nModalResult == -1)
+            {
+                stillOpen = true;
+                driver.Click(d, IDCANCEL);
+            }
+        });
+        return dlg.DoModal();
+    }
+
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& b : driver.MessageBoxes())
+            out.push_back(b.text);
+        return out;
+    }
+
+    std::string SerialOnUnit()
+    {
+        const std::vector<BYTE> page = ServicePage();
+        return std::string(reinterpret_cast<const char*>(page.data() + 108),
+                           strnlen(reinterpret_cast<const char*>(page.data() + 108), 16));
+    }
+
+    void SetSerialOnUnit(const char* text)
+    {
+        std::vector<BYTE>& page = device->Store().EditBlob("service.data", 128);
+        std::memset(page.data() + 108, 0, 16);
+        std::memcpy(page.data() + 108, text, std::strlen(text));
+    }
+
+    bool stillOpen = false;
+
+private:
+    ScopedCurrentFolder m_here;
+};
+} // namespace
+
+// A barcode reader ends each code with Enter: outside the serial body edit it must not end the QA,
+// and inside it writes prefix and body (at most 15 characters) as the unit's serial number.
+TEST_F(QADialogTest, EnterOutsideTheSerialEditNeverEndsTheQA)
+{
+    SetSerialOnUnit("QKR00001");
+    std::string identity;
+    const INT_PTR result = Run([&](QAProbe& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_QA_SERIAL_PREFIX), "QKR");
+        EXPECT_EQ(driver.GetText(dlg, IDC_QA_SERIAL_BODY), "00001");
+        for (int id : {IDC_QA_SERIAL, IDC_QA_IDENTITY, IDC_QA_REGION, IDC_QA_SCALE_ADJUST})
+        {
+            driver.PressKey(driver.Item(dlg, id), VK_RETURN);
+            EXPECT_EQ(dlg.m_nModalResult, -1) << id;
+        }
+        EXPECT_EQ(SerialOnUnit(), "QKR00001") << "nothing written by Enter elsewhere";
+
+        ::ShowWindow(driver.Item(dlg, IDC_QA_SERIAL_BODY), SW_SHOW);
+        driver.SetText(dlg, IDC_QA_SERIAL_BODY, "0123456789ABCDEF");
+        driver.PressKey(driver.Item(dlg, IDC_QA_SERIAL_BODY), VK_RETURN);
+        EXPECT_EQ(dlg.m_nModalResult, -1);
+        identity = driver.GetText(dlg, IDC_QA_IDENTITY);
+        EXPECT_TRUE(driver.IsVisible(dlg, IDC_QA_DONE_SERIAL));
+        EXPECT_EQ(::GetFocus(), driver.Item(dlg, IDC_QA_SCALE_ADJUST));
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(SerialOnUnit(), "QKR0123456789AB");
+    EXPECT_NE(identity.find("\tQKR0123456789AB"), std::string::npos) << identity;
+}
+
+namespace
+{
+struct ChainStop
+{
+    const char* name;
+    const char* pattern;
+    const char* code;
+    std::function<void(QADialogTest&)> arrange;
+    // "*": one box, the runner's own report.
+    std::vector<std::string> boxes;
+    std::vector<UINT> dialogs;
+};
+
+void PrintTo(const ChainStop& c, std::ostream* os) { *os << c.name; }
+
+class QAChainStopTest : public QADialogTest, public ::testing::WithParamInterface<ChainStop>
+{
+public:
+    SimDevice& Unit() { return *device; }
+    SxhTestDriver& Driver() { return driver; }
+};
+
+void EmptyPath(SimDevice& unit)
+{
+    std::lock_guard<std::recursive_mutex> lock(unit.Mutex());
+    SimPaperPath& path = SimPaperOf(unit);
+    path.tray.clear();
+    path.sheet.reset();
+    path.place = SimSheetPlace::None;
+}
+
+const ChainStop kChainStops[] = {
+    {"ShortCode", "QKR####", "QKR0001", nullptr, {"Length of serial number is invalid!"},
+     {IDD_FACTORY_QA, IDD_SERIAL_INPUT, 0}},
+    {"PaperWaitCancelled", "QKR#####", "QKR00009",
+     [](QADialogTest& t) {
+         auto& self = static_cast<QAChainStopTest&>(t);
+         self.Driver().OnModal(IDD_START_SIGNAL,
+                               [&self](CDialog& d) { self.Driver().PressKey(d.m_hWnd, VK_ESCAPE); });
+     },
+     {},
+     {IDD_FACTORY_QA, IDD_SERIAL_INPUT, IDD_START_SIGNAL}},
+    {"ScaleRunFails", "QKR#####", "QKR00009",
+     [](QADialogTest& t) {
+         auto& self = static_cast<QAChainStopTest&>(t);
+         // A sheet satisfies the wait, and is gone before the scale run feeds it.
+         self.Driver().OnModal(IDD_START_SIGNAL, [&self](CDialog&) {
+             std::lock_guard<std::recursive_mutex> lock(self.Unit().Mutex());
+             SimPaperOf(self.Unit()).AddSheets(SimSheet::White());
+         });
+         self.Driver().OnModal(IDD_ADJUSTMENT, [&self](CDialog&) { EmptyPath(self.Unit()); });
+     },
+     {"*"},
+     {IDD_FACTORY_QA, IDD_SERIAL_INPUT, IDD_START_SIGNAL, IDD_ADJUSTMENT}},
+};
+} // namespace
+
+// Step 1 with a code too short for a serial number writes nothing and does not go on to the paper
+// wait; a refused paper wait or a failed scale run stops the chain without a log line or a done mark.
+TEST_P(QAChainStopTest, AStepThatCannotEndWellStopsTheChainAndLeavesNoTrace)
+{
+    const ChainStop& c = GetParam();
+    SetIni("Serial Number", "SERIAL_NUMBER", c.pattern);
+    SetSerialOnUnit("OLD00001");
+    if (c.arrange)
+        c.arrange(*this);
+    driver.OnModal(IDD_SERIAL_INPUT, [&](CDialog& d) {
+        driver.SetText(d, IDC_CODE_INPUT, c.code);
+        driver.PressKey(driver.Item(d, IDC_CODE_INPUT), VK_RETURN);
+    });
+    bool scaleDone = true, adjustDone = true;
+    Run([&](QAProbe& dlg) {
+        driver.Click(dlg, IDC_QA_SERIAL_INPUT);
+        // The chain goes on by posted messages; give it the time a healthy run would need to move on.
+        driver.PumpUntil([] { return false; }, 300);
+        scaleDone = driver.IsVisible(dlg, IDC_QA_DONE_SCALE);
+        adjustDone = driver.IsVisible(dlg, IDC_QA_DONE_ADJUST);
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(scaleDone);
+    EXPECT_FALSE(adjustDone);
+    EXPECT_FALSE(Exists("UlvarAdjustLog.log"));
+    std::vector<UINT> opened = driver.OpenedDialogs();
+    opened.resize(std::min(opened.size(), c.dialogs.size()));
+    EXPECT_EQ(opened, c.dialogs);
+    const std::vector<std::string> boxes = BoxTexts();
+    if (!c.boxes.empty() && c.boxes[0] == "*")
+        EXPECT_EQ(boxes.size(), 1u) << "the runner's own report only";
+    else
+        EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(SerialOnUnit(), std::string(c.code).size() < 8 ? "OLD00001" : c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, QAChainStopTest, ::testing::ValuesIn(kChainStops),
+                         [](const ::testing::TestParamInfo<ChainStop>& i) { return std::string(i.param.name); });
