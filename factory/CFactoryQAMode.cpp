@@ -854,11 +854,12 @@ void CFactoryQAMode::OnBnClickedSelectApp()
     title.Format("%sで起動するアプリケーションを選んでください。", "SX-H480");
     for (int i = 0; i < kSlotCount; ++i)
     {
-        CFileDialog dlg(TRUE, "exe", NULL, 0, filter, this);
+        // No default extension: executables here have none, and one added would name another file.
+        CFileDialog dlg(TRUE, NULL, NULL, 0, filter, this);
         dlg.m_ofn.lpstrTitle = title;
         if (dlg.DoModal() != IDOK)
             return;
-        // Executables here have no extension to drop: the slot keeps the whole path.
+        // With no extension to drop, the slot keeps the whole path.
         m_strApplications[i] = dlg.GetPathName().Left(259);
     }
     OnBnClickedGoToApplication();

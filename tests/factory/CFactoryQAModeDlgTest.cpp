@@ -55,6 +55,7 @@ protected:
         SetIni("Wireless", "REGION", "EU");
         device->Identity().product = "SX-H480";
         OpenScanner();
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
         app->m_nUserLevel = 5;
         driver.SetModalTimeout(20000);
     }
@@ -230,3 +231,133 @@ TEST_P(QAChainStopTest, AStepThatCannotEndWellStopsTheChainAndLeavesNoTrace)
 
 INSTANTIATE_TEST_SUITE_P(Steps, QAChainStopTest, ::testing::ValuesIn(kChainStops),
                          [](const ::testing::TestParamInfo<ChainStop>& i) { return std::string(i.param.name); });
+
+// "Close" appends the unit's record to the day's log named after the window, clears the service
+// counters and ends with 2, which makes the loop run its closing steps.
+TEST_F(QADialogTest, CloseWritesTheDailyRecordAndClearsTheCounters)
+{
+    SetServiceField(4, 1234);  // total count
+    SetServiceField(28, 77);   // roller count
+    driver.OnModal(IDD_SERIAL_INPUT, [&](CDialog& d) {
+        driver.SetText(d, IDC_CODE_INPUT, "QKR00042");
+        driver.PressKey(driver.Item(d, IDC_CODE_INPUT), VK_RETURN);
+    });
+    driver.OnModal(IDD_START_SIGNAL, [&](CDialog& d) { driver.PressKey(d.m_hWnd, VK_ESCAPE); });
+    std::string title;
+    SYSTEMTIME day = {};
+    const INT_PTR result = Run([&](QAProbe& dlg) {
+        title = driver.GetText(dlg.m_hWnd);
+        driver.Click(dlg, IDC_QA_SERIAL_INPUT);
+        GetLocalTime(&day);
+        // Escape arrives as "Close".
+        driver.PressKey(dlg.m_hWnd, VK_ESCAPE);
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(title, "Factory QA Mode");
+    const std::string log = ReadAll(CFactoryQAMode::DailyLogName(title, day.wYear, day.wMonth, day.wDay));
+    const size_t time = log.find("Time = ");
+    ASSERT_NE(time, std::string::npos) << log;
+    EXPECT_EQ(log.substr(0, time), "---- QKR00042 ----\n");
+    EXPECT_EQ(log.substr(time + 15), "\nSerial = QKR00042\nMacAddress = \nSSID = \nRegion = EU\n\n");
+    const std::vector<BYTE> page = ServicePage();
+    for (int offset : {4, 28})
+        EXPECT_EQ(page[offset] | page[offset + 1] | page[offset + 2] | page[offset + 3], 0) << offset;
+}
+
+// The poll shows each change of the unit's sensor word: paper put on the tray lights the feed
+// picture, taken off it goes dark again; the link picture shows the wired link.
+TEST_F(QADialogTest, TheStatusPicturesFollowTheUnitsSensors)
+{
+    bool dark = false, lit = false, darkAgain = false, wired = false;
+    Run([&](QAProbe& dlg) {
+        auto shows = [&](int id, UINT bitmap) {
+            return HBITMAP(::SendMessageA(driver.Item(dlg, id), STM_GETIMAGE, IMAGE_BITMAP, 0)) ==
+                   dlg.Bitmap(bitmap);
+        };
+        dark = driver.PumpUntil([&] { return shows(IDC_QA_FEED, 140); }, 3000);
+        wired = shows(IDC_QA_WIRELESS, 235);
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimPaperOf(*device).AddSheets(SimSheet::White());
+        }
+        lit = driver.PumpUntil([&] { return shows(IDC_QA_FEED, 143); }, 3000);
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimPaperOf(*device).tray.clear();
+        }
+        darkAgain = driver.PumpUntil([&] { return shows(IDC_QA_FEED, 140); }, 3000);
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(wired);
+    EXPECT_TRUE(lit);
+    EXPECT_TRUE(darkAgain);
+}
+
+// A Cancel in "Select App" ends the choice at once: nothing is started and nothing stored.
+TEST_F(QADialogTest, SelectAppCancelledStartsNothing)
+{
+    const std::string ran = Scratch("ran.txt");
+    const std::string apps[3] = {Scratch("first app"), Scratch("second"), Scratch("third")};
+    for (const std::string& a : apps)
+    {
+        std::ofstream(a) << "#!/bin/sh\necho \"$0\" >> '" << ran << "'\n";
+        chmod(a.c_str(), 0755);
+    }
+    auto stored = [&](const char* entry) {
+        return std::string((LPCSTR)AfxGetApp()->GetProfileString("FactoryQAMode", entry, "<none>"));
+    };
+
+    // Cancel at the second picker: nothing is started and the dialog stays.
+    int picked = 0;
+    driver.AnswerFileDialog([&](const SxhFileDialogInfo& info) {
+        EXPECT_EQ(info.title, "SX-H480で起動するアプリケーションを選んでください。");
+        return ++picked == 1;
+    }, apps[0]);
+    driver.AnswerFileDialog([](const SxhFileDialogInfo&) { return true; }, "");
+    Run([&](QAProbe& dlg) { driver.Click(dlg, IDC_QA_SELECT_APP); });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(picked, 2);
+    EXPECT_FALSE(Exists(ran));
+    EXPECT_EQ(stored("Selected Application"), "<none>");
+}
+
+// Three choices fill the slots in turn and hand the unit over, starting slot 0; the slots reach the
+// profile once the launch has succeeded.
+TEST_F(QADialogTest, SelectAppThreeTimesStartsTheFirstAndKeepsAllThree)
+{
+    const std::string ran = Scratch("ran.txt");
+    const std::string apps[3] = {Scratch("first app"), Scratch("second"), Scratch("third")};
+    for (const std::string& a : apps)
+    {
+        std::ofstream(a) << "#!/bin/sh\necho \"$0\" >> '" << ran << "'\n";
+        chmod(a.c_str(), 0755);
+    }
+    int picked = 0;
+    for (int i = 0; i < 3; ++i)
+        driver.AnswerFileDialog([&picked, i](const SxhFileDialogInfo&) { return picked == i && ++picked; },
+                                apps[i]);
+    const INT_PTR result = Run([&](QAProbe& dlg) { driver.Click(dlg, IDC_QA_SELECT_APP); });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(result, CFactoryQAMode::RESULT_HANDED_OVER);
+    EXPECT_EQ(ReadAll(ran), apps[0] + "\n");
+    auto stored = [&](const char* entry) {
+        return std::string((LPCSTR)AfxGetApp()->GetProfileString("FactoryQAMode", entry, "<none>"));
+    };
+    EXPECT_EQ(stored("Selected Application"), apps[0]);
+    EXPECT_EQ(stored("Selected Application1"), apps[1]);
+    EXPECT_EQ(stored("Selected Application2"), apps[2]);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+// An application that cannot be started is said so; the unit is still handed over as the line expects.
+TEST_F(QADialogTest, AnApplicationThatCannotStartIsReported)
+{
+    SetProfileString("FactoryQAMode", "Selected Application", Scratch("missing").c_str());
+    const INT_PTR result = Run([&](QAProbe& dlg) { driver.Click(dlg, IDC_QA_GO_TO_APP); });
+    EXPECT_EQ(result, CFactoryQAMode::RESULT_HANDED_OVER);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot start \"" + Scratch("missing") + "\"."});
+}
