@@ -10,6 +10,7 @@
 
 #include "CFactoryQAMode.h"
 #include "FactoryFixture.h"
+#include "SimFaults.h"
 #include "SimPaperPath.h"
 #include "Windows.h"
 #include "resource.h"
@@ -360,4 +361,52 @@ TEST_F(QADialogTest, AnApplicationThatCannotStartIsReported)
     const INT_PTR result = Run([&](QAProbe& dlg) { driver.Click(dlg, IDC_QA_GO_TO_APP); });
     EXPECT_EQ(result, CFactoryQAMode::RESULT_HANDED_OVER);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot start \"" + Scratch("missing") + "\"."});
+}
+
+// With a wireless module the dialog takes the unit back after the application for the Wi-Fi step;
+// a unit that cannot be found again and a worker who gives up end the QA with 2.
+TEST_F(QADialogTest, WithWifiTheUnitIsReopenedAfterTheApplication)
+{
+    SetIni("Model", "Wifi", "TRUE");
+    const std::string program = Scratch("app");
+    std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+    chmod(program.c_str(), 0755);
+    SetProfileString("FactoryQAMode", "Selected Application", program.c_str());
+    struct Case
+    {
+        bool unitGone;
+        INT_PTR result;
+        std::vector<std::string> boxes;
+    } const cases[] = {
+        {false, IDCANCEL, {}}, // still open for step 5, then closed by the test
+        {true, IDCANCEL, {"Cannot find scanner. Retry?"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.unitGone ? "unit gone" : "unit back");
+        driver.ClearMessageBoxRules();
+        driver.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDNO);
+        const size_t boxesBefore = driver.MessageBoxes().size();
+        const DWORD readies = SimCommandCount(*device, 0x00);
+        stillOpen = false;
+        bool wifiStep = false;
+        if (c.unitGone)
+            driver.OnModal(IDD_WAIT_DIALOG, [&](CDialog&) { device->LeaveBus(); });
+        const INT_PTR result = Run([&](QAProbe& dlg) {
+            wifiStep = driver.IsVisible(dlg, IDC_QA_WIFI_TEST) && driver.IsEnabled(dlg, IDC_QA_WIFI_TEST);
+            driver.Click(dlg, IDC_QA_GO_TO_APP);
+        });
+        EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+        EXPECT_TRUE(wifiStep);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(stillOpen, !c.unitGone);
+        std::vector<std::string> boxes;
+        for (size_t i = boxesBefore; i < driver.MessageBoxes().size(); ++i)
+            boxes.push_back(driver.MessageBoxes()[i].text);
+        EXPECT_EQ(boxes, c.boxes);
+        if (!c.unitGone)
+        {
+            EXPECT_GT(SimCommandCount(*device, 0x00), readies) << "the unit is open again";
+        }
+    }
 }
