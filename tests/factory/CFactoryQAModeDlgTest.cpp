@@ -410,3 +410,28 @@ TEST_F(QADialogTest, WithWifiTheUnitIsReopenedAfterTheApplication)
         }
     }
 }
+
+// The poll reads the unit every 100 ms, but not while "Repair..." holds the step lock, and goes on
+// once it is released.
+TEST_F(QADialogTest, TheStatusPollPausesWhileRepairHoldsTheStepLock)
+{
+    auto reads = [&] { return SimCommandCount(*device, 0xFF, 0x52); };
+    DWORD whileRepairing = 99;
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& d) {
+        const DWORD first = reads();
+        driver.PumpUntil([] { return false; }, 400);
+        whileRepairing = reads() - first;
+        driver.Click(d, IDC_CLOSE);
+    });
+    bool polledBefore = false, polledAfter = false;
+    Run([&](QAProbe& dlg) {
+        polledBefore = driver.PumpUntil([&] { return reads() >= 3; }, 3000);
+        driver.Click(dlg, IDC_QA_REPAIR);
+        const DWORD after = reads();
+        polledAfter = driver.PumpUntil([&] { return reads() >= after + 3; }, 3000);
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(polledBefore);
+    EXPECT_EQ(whileRepairing, 0u);
+    EXPECT_TRUE(polledAfter);
+}
