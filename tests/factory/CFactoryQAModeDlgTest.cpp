@@ -435,3 +435,57 @@ TEST_F(QADialogTest, TheStatusPollPausesWhileRepairHoldsTheStepLock)
     EXPECT_EQ(whileRepairing, 0u);
     EXPECT_TRUE(polledAfter);
 }
+
+// Step 5 on a unit not yet on the wireless link: the parameters of the scanned codes are written by
+// the command files, the network utility learns the unit's MAC address, the worker's wait for the
+// link is cancelled and the unit reopened, and after the module's check the settings are committed.
+TEST_F(QADialogTest, TheWifiStepWritesTheScannedCodesAndCommitsThemAfterTheCheck)
+{
+    SetIni("Model", "Wifi", "TRUE");
+    SetIni("Serial Number", "MAC_ADDRESS", "$$$$$$$$$$$$");
+    SetIni("Serial Number", "SSID", "SXH480-######");
+    SetIni("Wireless", "Version", "1.0.3");
+    WriteKeyPiece("12345678");
+    WriteCommandFile("send_net1.usb", "cdb 2A 00 B1 00 00 80 00 00 98 00\n{{{SERIAL_NUMBER}}}\n{{{MAC_ADDRESS}}}\n"
+                                      "{{{REGULATORY_DOMAIN}}}\n{{{AP_SSID}}}\n{{{AP_SECURITY_KEY}}}\n"
+                                      "{{{PRODUCT_DESCRIPTOR}}}\n");
+    device->Store().SetInt("vpd.wireless", 1);
+    driver.OnModal(IDD_SERIAL_INPUT, [&](CDialog& d) {
+        for (const char* code : {"QKR00055", "0011AABBCCDD", "SXH480-123456"})
+        {
+            driver.SetText(d, IDC_CODE_INPUT, code);
+            driver.PressKey(driver.Item(d, IDC_CODE_INPUT), VK_RETURN);
+        }
+    });
+    driver.OnModal(IDD_START_SIGNAL, [&](CDialog& d) { driver.PressKey(d.m_hWnd, VK_ESCAPE); });
+    bool cancelled = false;
+    driver.OnModal(IDD_WAIT_DEVICE_ARRIVAL, [&](CDialog& d) { cancelled = driver.Click(d, IDCANCEL); });
+    bool done = false;
+    Run([&](QAProbe& dlg) {
+        driver.Click(dlg, IDC_QA_SERIAL_INPUT);
+        device->ClearRecords();
+        driver.Click(dlg, IDC_QA_WIFI_TEST);
+        done = driver.IsVisible(dlg, IDC_QA_DONE_WIFI);
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(done);
+    std::vector<std::string> params, commits;
+    for (const SimRecord& r : device->Records())
+        if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB1)
+            params.push_back(HexBytes(r.dataOut));
+        else if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB0)
+            commits.push_back(HexBytes(r.cdb) + "| " + HexBytes(r.dataOut));
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params[0].substr(0, 3 * 38), HexText("QKR00055", 32) + "00 11 AA BB CC DD ");
+    EXPECT_EQ(commits, std::vector<std::string>{"2A 00 B0 00 80 00 00 00 01 00 | 00 "});
+    HKEY key = NULL;
+    DWORD value = 0, size = sizeof(value), type = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Morva Electronics Inc.\\AirLinkWatcher\\0011AABBCCDD", 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+    RegQueryValueExA(key, "AutoConnect", NULL, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    RegCloseKey(key);
+    EXPECT_EQ(value, 1u);
+}
