@@ -857,6 +857,8 @@ void CFactoryQAMode::OnBnClickedSelectApp()
         // No default extension: executables here have none, and one added would name another file.
         CFileDialog dlg(TRUE, NULL, NULL, 0, filter, this);
         dlg.m_ofn.lpstrTitle = title;
+        // Executables here carry no ".exe": the picker opens on "All Files".
+        dlg.m_ofn.nFilterIndex = 2;
         if (dlg.DoModal() != IDOK)
             return;
         // With no extension to drop, the slot keeps the whole path.

@@ -489,3 +489,38 @@ TEST_F(QADialogTest, TheWifiStepWritesTheScannedCodesAndCommitsThemAfterTheCheck
     RegCloseKey(key);
     EXPECT_EQ(value, 1u);
 }
+
+// Step 2 on its own button: the scale run's result goes to "UlvarAdjustLog.log" unless the profile
+// section named after the window says "NoFactoryLog"; the step is marked done either way.
+TEST_F(QADialogTest, TheScaleLogLineCanBeSwitchedOffByTheProfile)
+{
+    SetSerialOnUnit("QKR00077");
+    for (DWORD off : {0u, 1u})
+    {
+        SCOPED_TRACE(off);
+        SetProfileInt("Factory QA Mode", "NoFactoryLog", off);
+        std::remove("UlvarAdjustLog.log");
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimPaperOf(*device).AddSheets(SimSheet::ScaleChart());
+        }
+        driver.OnModal(IDD_START_SIGNAL, [&](CDialog& d) { driver.PressKey(d.m_hWnd, VK_ESCAPE); });
+        bool done = false;
+        Run([&](QAProbe& dlg) {
+            driver.Click(dlg, IDC_QA_SCALE_ADJUST);
+            done = driver.IsVisible(dlg, IDC_QA_DONE_SCALE);
+        });
+        EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+        EXPECT_TRUE(done);
+        const std::string line = ReadAll("UlvarAdjustLog.log");
+        if (off)
+        {
+            EXPECT_FALSE(Exists("UlvarAdjustLog.log"));
+        }
+        else
+        {
+            EXPECT_EQ(line.rfind("QKR00077\t", 0), 0u) << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        }
+    }
+}
