@@ -695,7 +695,10 @@ BOOL CFactoryQAMode::RunLightAdjustment()
     text += LocGetString("Wait!\nA minute to complete for Light Adjustment.");
     CWaitDialog wait;
     wait.SetText(text, FALSE);
-    if (wait.Run(&LightAdjustmentJob, NULL) != 0)
+    const int result = wait.Run(&LightAdjustmentJob, NULL);
+    // The wait dialog shows no progress: the correction's status texts are dropped, not left queued.
+    CScanner::ResetMessageList(GetScanner()->m_StatusList);
+    if (result != 0)
         return FALSE;
     CWaitDeviceArrival arrival;
     arrival.m_nMode = 2;
