@@ -12,6 +12,7 @@
 #include "FactoryFixture.h"
 #include "SimFaults.h"
 #include "SimPaperPath.h"
+#include "SimPhysicalFaults.h"
 #include "Windows.h"
 #include "resource.h"
 
@@ -35,6 +36,7 @@ bool Exists(const std::string& file)
 class QAProbe : public CFactoryQAMode
 {
 public:
+    using CFactoryQAMode::CheckSensorStatus;
     HBITMAP Bitmap(UINT id)
     {
         static const UINT ids[kBitmapCount] = {137, 138, 133, 134, 158, 157, 172, 173, 142, 141, 144, 139,
@@ -62,18 +64,27 @@ protected:
     }
 
     // Runs the dialog with step inside it; a dialog still open after the step is closed by "Close".
+    // The driver keeps its rules for the whole test: one rule runs the step of the current run.
     INT_PTR Run(std::function<void(QAProbe&)> step)
     {
+        m_step = std::move(step);
+        if (!m_ruleSet)
+        {
+            m_ruleSet = true;
+            driver.OnModal(IDD_FACTORY_QA, [this](CDialog& d) {
+                m_step(*m_dlg);
+                if (::IsWindow(d.m_hWnd) && d.m_nModalResult == -1)
+                {
+                    stillOpen = true;
+                    driver.Click(d, IDCANCEL);
+                }
+            });
+        }
         QAProbe dlg;
-        driver.OnModal(IDD_FACTORY_QA, [&](CDialog& d) {
-            step(dlg);
-            if (::IsWindow(d.m_hWnd) && d.m_nModalResult == -1)
-            {
-                stillOpen = true;
-                driver.Click(d, IDCANCEL);
-            }
-        });
-        return dlg.DoModal();
+        m_dlg = &dlg;
+        const INT_PTR result = dlg.DoModal();
+        m_dlg = nullptr;
+        return result;
     }
 
     std::vector<std::string> BoxTexts() const
@@ -102,6 +113,9 @@ protected:
 
 private:
     ScopedCurrentFolder m_here;
+    std::function<void(QAProbe&)> m_step;
+    QAProbe* m_dlg = nullptr;
+    bool m_ruleSet = false;
 };
 } // namespace
 
@@ -522,5 +536,40 @@ TEST_F(QADialogTest, TheScaleLogLineCanBeSwitchedOffByTheProfile)
             EXPECT_EQ(line.rfind("QKR00077\t", 0), 0u) << line;
             EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
         }
+    }
+}
+
+// The check at the end of step 3: paper left on the feed unit, or a feed sensor initial value below
+// 1900, is told to the worker; the chain is not stopped by it.
+TEST_F(QADialogTest, TheSensorCheckTellsOfPaperOnTheFeederAndALowInitialValue)
+{
+    struct Case
+    {
+        const char* name;
+        WORD initial;
+        bool paper;
+        std::vector<std::string> boxes;
+    } const cases[] = {
+        {"healthy", 2000, false, {}},
+        {"at the limit", 1900, false, {}},
+        {"below the limit", 1899, false, {"Error Feed Sensor Current Initial Value:1899"}},
+        {"paper on the feeder", 2000, true, {"Error Feed unit paper detect sensor."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+            SimFaultsOf(*device).feedInitialValue = c.initial;
+            SimPaperOf(*device).tray.clear();
+            if (c.paper)
+                SimPaperOf(*device).AddSheets(SimSheet::White());
+        }
+        const size_t before = driver.MessageBoxes().size();
+        Run([&](QAProbe& dlg) { dlg.CheckSensorStatus(); });
+        std::vector<std::string> boxes;
+        for (size_t i = before; i < driver.MessageBoxes().size(); ++i)
+            boxes.push_back(driver.MessageBoxes()[i].text);
+        EXPECT_EQ(boxes, c.boxes);
     }
 }
