@@ -8,6 +8,7 @@
 #include "CListT.h"
 #include "CCheckWizard.h"
 #include "CConfig.h"
+#include "CFactoryQAMode.h"
 #include "CFactoryWaitDeviceDlg.h"
 #include "CPasswordDialog.h"
 #include "CQozArchiveString.h"
@@ -255,19 +256,17 @@ INT_PTR CZeltoToolApp::RunMainDialog()
 
 INT_PTR CZeltoToolApp::RunCheckerWizard() { return CCheckWizard::RunChecks(CCheckWizard::MODE_CHECKER); }
 
-// The factory sequence is not in this program; its level sees that instead of a dialog of the
-// wrong mode.
-
+// The factory dialogs keep the font of their templates.
 INT_PTR CZeltoToolApp::RunFactoryQAMode()
 {
-    AfxMessageBox(LocGetString("This mode is not available."), MB_OK);
-    return IDCANCEL;
+    CFactoryQAMode dlg;
+    return dlg.DoModal();
 }
 
 INT_PTR CZeltoToolApp::WaitForNextScanner(CStringList& names, CWordArray& productIds)
 {
     CFactoryWaitDeviceDlg dlg(NULL, &names, &productIds);
-    return LocDoModal(dlg, IDD_FACTORY_WAIT_DEVICE);
+    return dlg.DoModal();
 }
 
 int CZeltoToolApp::SuspendButtonLauncher(LPCSTR pszMutexName, LPCSTR pszModel, int nResume)

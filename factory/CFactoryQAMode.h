@@ -2,12 +2,121 @@
 // These are the texts and files it builds; each is kept apart from the dialog so that it can be proven alone.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "AfxUi.h"
+#include "CBitmap.h"
+#include "CComboBoxEx.h"
+#include "CDialog.h"
+#include "CEdit.h"
+#include "CQozArchiveString.h"
+#include "CStatic.h"
 #include "WinTypes.h"
 
-class CFactoryQAMode
+class CCmdError;
+
+class CFactoryQAMode : public CDialog
 {
+public:
+    enum
+    {
+        WM_SENSOR_STATUS_CHANGED = WM_APP + 7,
+        WM_SERIAL_STEP_DONE = WM_APP + 9,
+        WM_SCALE_STEP_DONE = WM_APP + 10,
+        WM_ADJUST_STEP_DONE = WM_APP + 11
+    };
+    // DoModal: 4 when the scanner went to the scanning application and is released, 2 from "Close" or
+    // a refused reconnection.
+    enum
+    {
+        RESULT_HANDED_OVER = 4
+    };
+    static const int kSlotCount = 3;
+    static const int kBitmapCount = 34;
+
+    explicit CFactoryQAMode(CWnd* pParent = NULL);
+    ~CFactoryQAMode() override;
+
+    // Sets the control to the two-digit upper-case hex text of the byte when its text differs.
+    void SetDlgItemHexIfChanged(int nID, BYTE value);
+
+    // The scanning application of a slot, started and waited for on a wait dialog's worker; 0.
+    int LaunchApplication(int nIndex);
+    // The slots' paths as chosen ("Select App") or read from the profile.
+    CString m_strApplications[kSlotCount];
+
+    CString m_strSerialNumber;
+    CString m_strMacAddress;
+    CString m_strSsid;
+    BYTE m_bWifi;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // A barcode reader's Enter outside the serial edit must not end the QA.
+    void OnOK() override;
+    // Escape and the close box end the QA as "Close" does.
+    void OnCancel() override;
+
+    afx_msg void OnBnClickedSetSerial();
+    afx_msg void OnBnClickedSerialInput();
+    afx_msg LRESULT OnSerialStepDone(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBnClickedScaleAdjustment();
+    afx_msg LRESULT OnScaleStepDone(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBnClickedAllAdjustment();
+    afx_msg LRESULT OnAdjustStepDone(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBnClickedGoToApplication();
+    afx_msg void OnBnClickedWifiTest();
+    afx_msg void OnBnClickedSelectApp();
+    afx_msg void OnBnClickedRepair();
+    afx_msg void OnBnClickedClose();
+    afx_msg void OnCbnSelchangeModeCombo();
+    afx_msg LRESULT OnSensorStatusChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDestroy();
+
+    void WriteSerialNumber();
+    // Edit 10: the INQUIRY identification text, a tab, the serial text.
+    void ShowIdentity(const CString& serial);
+    void ShowDone(int nID);
+    // 1 when the paper was taken in within the wait and the next step may run.
+    BOOL WaitForSheet(LPCSTR message);
+    static int IsPaperPresentCallback();
+    BOOL RunScaleAdjustmentDialog();
+    void AppendScaleLog();
+    BOOL RunAllAdjustmentDialog();
+    BOOL RunLightAdjustment();
+    void RunFeedSensorAdjustmentDialog();
+    void CheckSensorStatus();
+    void UpdateModeCombo();
+    // Reopens the scanner, asking to retry while it cannot be found; FALSE when the worker gave up.
+    BOOL ReopenScanner();
+    int SaveWifiParameters();
+    void ShowError(CCmdError* e);
+
+    BOOL StartStatusThread();
+    void StopStatusThread();
+    static UINT StatusPollThread(LPVOID pParam);
+
+    // The step lock and what the status thread touches, shared with it so that a thread still inside
+    // a command after its dialog has gone only touches this.
+    struct Status;
+    std::shared_ptr<Status> m_pStatus;
+    HANDLE m_hStatusThread;
+
+    CQozArchiveString m_Slots[kSlotCount];
+    volatile LONG m_nAdjustNesting;
+    int m_nAdjustCount;
+    CBitmap m_Bitmaps[kBitmapCount];
+    CBitmap m_DoneBitmap;
+    CStatic m_Pictures[11];
+    CComboBoxEx m_ModeCombo;
+    CEdit m_SerialEdit;
+    HICON m_hIcon;
+
+    DECLARE_MESSAGE_MAP()
+
 public:
     // Driver name from the INQUIRY identification text: the 16-character product field at index 8 without
     // blanks and '-', then ".pxn". FALSE when the text is shorter than 24 characters or the name would hold

@@ -62,6 +62,8 @@ const SXH_DLGTEMPLATE* const kDialogs[] = {
     &g_dlgPspCmosCheck,
     &g_dlgPspFirmwareCheck,
     &g_dlgPspFinalPage,
+    // The factory QA dialog (CFactoryQAMode)
+    &g_dlgFactoryQA,
 };
 
 const SXH_BITMAPRES* const kBitmaps[] = {
@@ -131,6 +133,9 @@ const SXH_BITMAPRES* const kBitmaps[] = {
     &g_bmpSensor224,
     &g_bmpSensor225,
     &g_bmpSensor226,
+    // The factory QA dialog (CFactoryQAMode)
+    &g_bmpQAWired,
+    &g_bmpQAWireless,
 };
 
 const SXH_ICONRES* const kIcons[] = {

@@ -143,3 +143,8 @@ extern const SXH_BITMAPRES g_bmpSensor223;
 extern const SXH_BITMAPRES g_bmpSensor224;
 extern const SXH_BITMAPRES g_bmpSensor225;
 extern const SXH_BITMAPRES g_bmpSensor226;
+
+// The factory QA dialog (CFactoryQAMode)
+extern const SXH_DLGTEMPLATE g_dlgFactoryQA;
+extern const SXH_BITMAPRES g_bmpQAWired;
+extern const SXH_BITMAPRES g_bmpQAWireless;

@@ -147,9 +147,13 @@ TEST_F(FactoryTest, TheFactoryLoopServesTheNextUnitPluggedInWhileItWaits)
     WriteKeyFile("TESTFACT");
     SetProfileInt("General", "WRITELOG", 1);
     driver.SetModalTimeout(10000);
+    // "Close" writes its daily log into the current folder.
+    ScopedCurrentFolder here(Scratch(""));
 
     int waits = 0;
     size_t firstRecords = 0, firstRecordsAtEnd = 0;
+    // Each unit's QA is closed at once: "Close" leaves the closing exchange to the loop.
+    driver.OnModal(IDD_FACTORY_QA, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
     driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) {
         if (++waits == 2)
         {
@@ -168,7 +172,8 @@ TEST_F(FactoryTest, TheFactoryLoopServesTheNextUnitPluggedInWhileItWaits)
     EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
     EXPECT_EQ(app->m_nUserLevel, 5);
     // Mode, wait, mode of the second unit, wait.
-    EXPECT_EQ(driver.OpenedDialogs(), (std::vector<UINT>{0, IDD_FACTORY_WAIT_DEVICE, 0, IDD_FACTORY_WAIT_DEVICE}));
+    EXPECT_EQ(driver.OpenedDialogs(),
+              (std::vector<UINT>{IDD_FACTORY_QA, IDD_FACTORY_WAIT_DEVICE, IDD_FACTORY_QA, IDD_FACTORY_WAIT_DEVICE}));
     ASSERT_EQ(waits, 2);
     // The first unit had its closing exchange before the wait and nothing after it.
     EXPECT_GT(firstRecords, 0u);

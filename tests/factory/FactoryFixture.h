@@ -6,7 +6,33 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AppFixture.h"
+
+// The factory logs go to the current folder; a test keeps them in its own.
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const std::string& folder)
+    {
+        char cwd[4096] = {};
+        if (getcwd(cwd, sizeof cwd))
+            m_old = cwd;
+        if (chdir(folder.c_str()) != 0)
+            ADD_FAILURE() << "chdir " << folder;
+    }
+    ~ScopedCurrentFolder()
+    {
+        if (!m_old.empty() && chdir(m_old.c_str()) != 0)
+            ADD_FAILURE() << "chdir " << m_old;
+    }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::string m_old;
+};
 
 class FactoryTest : public AppTest
 {
