@@ -2,6 +2,7 @@
 // pixel by pixel into a sum buffer and averaged.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CCDB_Read.h"
@@ -52,23 +53,54 @@ void SplitSidesOfPlanes(const CSumBuf& sums, CSumBuf& front, CSumBuf& back)
     back.Join(joined, b[2]);
 }
 
+// A page's bytes, grown without zeroing: every byte kept was written by the transfer and a short
+// transfer cuts the rest off, so clearing each 1 MiB block first would only cost time.
+class PageBuffer
+{
+public:
+    const BYTE* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void Reserve(size_t bytes)
+    {
+        if (bytes <= m_capacity)
+            return;
+        std::unique_ptr<BYTE[]> grown = std::make_unique_for_overwrite<BYTE[]>(bytes);
+        std::copy(m_data.get(), m_data.get() + m_size, grown.get());
+        m_data = std::move(grown);
+        m_capacity = bytes;
+    }
+    // Room for `bytes` more at the end, not yet written.
+    BYTE* Extend(size_t bytes)
+    {
+        if (m_size + bytes > m_capacity)
+            Reserve(std::max(m_size + bytes, 2 * m_capacity));
+        BYTE* at = m_data.get() + m_size;
+        m_size += bytes;
+        return at;
+    }
+    void Truncate(size_t bytes) { m_size = std::min(m_size, bytes); }
+
+private:
+    std::unique_ptr<BYTE[]> m_data;
+    size_t m_size = 0, m_capacity = 0;
+};
+
 // The page of the scan just started, read straight into one buffer block by block; a short
 // transfer ends it.
-void ReadPage(CScanner& s, std::vector<BYTE>& packed, size_t expected)
+void ReadPage(CScanner& s, PageBuffer& packed, size_t expected)
 {
-    packed.clear();
-    packed.reserve(expected + kReadBlock);
+    packed.Reserve(expected + kReadBlock);
     for (BOOL end = FALSE; !end;)
     {
         const size_t at = packed.size();
-        packed.resize(at + kReadBlock);
+        BYTE* block = packed.Extend(kReadBlock);
         DWORD delivered = kReadBlock;
         CCDB_Read cdb;
         cdb.SetDataType(0x00);
         cdb.SetTransferLength(kReadBlock);
         try
         {
-            s.Read(cdb, packed.data() + at, int(kReadBlock));
+            s.Read(cdb, block, int(kReadBlock));
         }
         catch (CCmdError* e)
         {
@@ -78,7 +110,7 @@ void ReadPage(CScanner& s, std::vector<BYTE>& packed, size_t expected)
             delivered = kReadBlock - std::min(own->GetInformation(), kReadBlock);
             end = TRUE;
         }
-        packed.resize(at + delivered);
+        packed.Truncate(at + delivered);
     }
 }
 
@@ -148,7 +180,7 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
     Scan(bDuplex, (flags & 4) ? 509 : nScanMode);
 
     // The whole page in one buffer, read straight into it block by block.
-    std::vector<BYTE> packed;
+    PageBuffer packed;
     ReadPage(*this, packed, size_t(std::max(nLines, 0)) * size_t(bytesPerLine));
 
     const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
@@ -176,7 +208,7 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
         }
     }
     // The packed page is not needed past this point.
-    std::vector<BYTE>().swap(packed);
+    packed = PageBuffer();
 
     sums.SetSize(samples);
     sums.Clear();
@@ -291,7 +323,7 @@ void CScanner::ReadLineSums(CSumBuf& sums)
         throw SoftwareError();
     StartScan();
 
-    std::vector<BYTE> packed;
+    PageBuffer packed;
     ReadPage(*this, packed, size_t(std::max(nLines, 0)) * size_t(bytesPerLine));
 
     const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;

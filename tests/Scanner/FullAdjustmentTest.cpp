@@ -1,10 +1,12 @@
 // The light correction against the simulated unit: the white sheet over the empty path, the two
 // table files and the table's way into the flash.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Afx.h"
@@ -534,8 +536,14 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
                 restarts++;
         EXPECT_EQ(c.restarted ? 1 : 0, restarts);
         SimClearFaultRules(*device);
+        // A restart keeps the unit off the bus until the simulator's watcher brings it back, which a
+        // busy machine can delay past the reopen: wait for it in real time, bounded.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(device->IsPresent());
         scanner->CloseDevice();
-        scanner->OpenByName(kStiName);
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
     }
     SetScanMessageProc(nullptr);
 }

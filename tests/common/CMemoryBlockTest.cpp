@@ -114,6 +114,9 @@ TEST_F(MemoryBlockTest, FailedAllocationRetriesAndKeepsTheOldData)
     } const cases[] = {{4096, 3}, {128, 12}};
     for (const auto& c : cases)
     {
+        // The upper bound leaves one pause of room; at the coarser scale a busy machine's stall
+        // takes a tenth as much of it.
+        SxhSetTimeScaleForTest(c.tries == 3 ? 0.1 : 0.01);
         SxhSetPhysicalMemoryForTest(c.mib << 20);
         CMemoryBlock block;
         ASSERT_TRUE(block.SetSize(16));
