@@ -186,7 +186,11 @@ UINT CAdjustmentDlg::RunJob(LPVOID pParam)
     CAdjustmentDlg* pDlg = static_cast<CAdjustmentDlg*>(pParam);
     try
     {
-        return UINT(pDlg->m_pJob(pDlg->m_pJobArgument));
+        const int result = pDlg->m_pJob(pDlg->m_pJobArgument);
+        // A job that answers below 0 has failed and has told the user itself.
+        if (result < 0)
+            pDlg->m_bError = TRUE;
+        return UINT(result);
     }
     catch (CCmdError* e)
     {

@@ -63,11 +63,7 @@ int ClearCountersProc(LPVOID)
     return 0;
 }
 
-int DocumentSensorJob(void*)
-{
-    GetScanner()->FeedSensorAdjustment();
-    return 0;
-}
+int DocumentSensorJob(void*) { return GetScanner()->FeedSensorAdjustment(); }
 
 void RunAboutBox()
 {

@@ -707,11 +707,11 @@ BOOL CFactoryQAMode::RunLightAdjustment()
     return TRUE;
 }
 
-void CFactoryQAMode::RunFeedSensorAdjustmentDialog()
+BOOL CFactoryQAMode::RunFeedSensorAdjustmentDialog()
 {
     CAdjustmentDlg dlg;
     dlg.m_pJob = &FeedSensorJob;
-    LocDoModal(dlg, IDD_ADJUSTMENT);
+    return LocDoModal(dlg, IDD_ADJUSTMENT) == IDOK;
 }
 
 void CFactoryQAMode::CheckSensorStatus()
@@ -751,8 +751,9 @@ void CFactoryQAMode::OnBnClickedAllAdjustment()
         m_nAdjustCount = 0;
         if (!RunAllAdjustmentDialog() || !RunLightAdjustment())
             return;
-        if (!CScanner::IsModel7840Group())
-            RunFeedSensorAdjustmentDialog();
+        // A unit whose feed sensor could not be adjusted must not go on to the application as done.
+        if (!CScanner::IsModel7840Group() && !RunFeedSensorAdjustmentDialog())
+            return;
         if (GetUserLevel() == 5)
         {
             CAdjustmentDlg dlg;

@@ -87,7 +87,8 @@ protected:
     void AppendScaleLog();
     BOOL RunAllAdjustmentDialog();
     BOOL RunLightAdjustment();
-    void RunFeedSensorAdjustmentDialog();
+    // FALSE when the adjustment failed; it has told the user.
+    BOOL RunFeedSensorAdjustmentDialog();
     void CheckSensorStatus();
     void UpdateModeCombo();
     // Reopens the scanner, asking to retry while it cannot be found; FALSE when the worker gave up.

@@ -162,6 +162,8 @@ TEST_F(AdjustmentDlgTest, JobEndingAtOnceGivesOneAndAFailingJobTwo)
     const Case cases[] = {
         {[](void*) { return 0; }, 1, {}},
         {[](void*) { return 7; }, 1, {}},
+        // Below 0: the job failed and showed its own message.
+        {[](void*) { return -1; }, 2, {}},
         {[](void*) -> int { throw new CCmdError("Adjustment failed."); }, 2, {"Adjustment failed."}},
     };
     for (const Case& c : cases)

@@ -37,6 +37,7 @@ class QAProbe : public CFactoryQAMode
 {
 public:
     using CFactoryQAMode::CheckSensorStatus;
+    using CFactoryQAMode::RunFeedSensorAdjustmentDialog;
     HBITMAP Bitmap(UINT id)
     {
         static const UINT ids[kBitmapCount] = {137, 138, 133, 134, 158, 157, 172, 173, 142, 141, 144, 139,
@@ -572,4 +573,29 @@ TEST_F(QADialogTest, TheSensorCheckTellsOfPaperOnTheFeederAndALowInitialValue)
             boxes.push_back(driver.MessageBoxes()[i].text);
         EXPECT_EQ(boxes, c.boxes);
     }
+}
+
+// A feed sensor that cannot be adjusted ends its runner with 2, so the QA does not take the unit as
+// adjusted; the engine's own message is the only one.
+TEST_F(QADialogTest, AFeedSensorAdjustmentThatFailsIsAFailedStep)
+{
+    SetScanMessageProc([](LPCSTR text, LPCSTR) { ::MessageBox(NULL, text, "", MB_OK); });
+    BOOL healthy = FALSE, failing = TRUE;
+    size_t boxesBefore = 0;
+    Run([&](QAProbe& dlg) {
+        healthy = dlg.RunFeedSensorAdjustmentDialog();
+        boxesBefore = driver.MessageBoxes().size();
+        SimFaultRule rule;
+        rule.opcode = 0xFF;
+        rule.byte2 = 0x55; // every A/D reading fails
+        const int id = SimAddFault(*device, rule);
+        failing = dlg.RunFeedSensorAdjustmentDialog();
+        SimRemoveFault(*device, id);
+    });
+    SetScanMessageProc(NULL);
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(healthy);
+    EXPECT_FALSE(failing);
+    ASSERT_EQ(driver.MessageBoxes().size(), boxesBefore + 1);
+    EXPECT_EQ(driver.MessageBoxes().back().text.rfind("Feed sensor adjust is error.", 0), 0u);
 }
