@@ -83,6 +83,7 @@ TEST_F(MainDialogDialogJobsTest, EachBenchDialogOpensFromItsButtonOrCommandAndCl
         int id;
         UINT dialog;
         bool button; // a visible button, else a command sent to the dialog
+        bool box = false; // the job ends with a message box of its own
     } rows[] = {
         {6, IDC_TEST, IDD_TEST, true},
         {5, IDC_TEST_SCAN, IDD_TABRIN_SETTING, true},
@@ -90,6 +91,11 @@ TEST_F(MainDialogDialogJobsTest, EachBenchDialogOpensFromItsButtonOrCommandAndCl
         {6, IDC_IMPRINT_REGISTRATION, IDD_IMPRINTER_RESIST, false},
         {6, IDC_SLEEP, IDD_SET_SLEEP_MODE, false},
         {6, IDC_MAXIMUM_DOCUMENT_SIZE, IDD_MAX_DOCUMENT_SIZE, false},
+        {1, IDC_ABOUT, IDD_ABOUTBOX, true},
+        {6, IDC_SERIAL_NO, IDD_SERIAL_NUMBER, false},
+        // The runner ends by itself: the sensor check passes, the double-feed step finds no sheet.
+        {6, IDC_ANAPRO_ADJUSTMENT, IDD_ADJUSTMENT, false},
+        {6, IDC_DFD_ADJUSTMENT, IDD_ADJUSTMENT, false, true},
     };
     for (const auto& r : rows)
         driver.OnModal(r.dialog, [&](CDialog& dlg) { driver.Close(dlg.m_hWnd); });
@@ -107,8 +113,23 @@ TEST_F(MainDialogDialogJobsTest, EachBenchDialogOpensFromItsButtonOrCommandAndCl
         });
         const std::vector<UINT> seen(driver.OpenedDialogs().begin() + before, driver.OpenedDialogs().end());
         // The main dialog, then the job's dialog alone.
-        EXPECT_EQ(seen, (std::vector<UINT>{IDD_ZELTOTOOL_DIALOG, r.dialog}));
+        std::vector<UINT> expected{IDD_ZELTOTOOL_DIALOG, r.dialog};
+        if (r.box)
+            expected.push_back(0);
+        EXPECT_EQ(seen, expected);
     }
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+}
+
+// "&Firm Load..." starts by asking for the S-record file; a Cancel there ends the job.
+TEST_F(MainDialogDialogJobsTest, FirmLoadAsksForItsFileFirst)
+{
+    Open(1);
+    driver.AnswerFileDialog([](const SxhFileDialogInfo&) { return true; }, "");
+    Run([&](CDialog& dlg) { EXPECT_TRUE(driver.Click(dlg, IDC_FIRM_LOAD)); });
+    ASSERT_EQ(driver.FileDialogs().size(), 1u);
+    EXPECT_TRUE(driver.FileDialogs()[0].open);
+    EXPECT_EQ(driver.FileDialogs()[0].filter.rfind("MOT File(*.MOT)|*.mot", 0), 0u) << driver.FileDialogs()[0].filter;
     EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
 }
 
