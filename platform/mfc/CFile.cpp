@@ -1,5 +1,7 @@
 #include "CFile.h"
 
+#include "WinTempFolder.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -104,6 +106,8 @@ int CFile::OpenDescriptor(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* 
     const bool writes = (nOpenFlags & 3) != modeRead;
     if (nOpenFlags & modeCreate)
         oflags |= O_CREAT;
+    if (SxhIsInPrivateTempFolder(lpszFileName))
+        oflags |= O_NOFOLLOW;
 
     int fd;
     do

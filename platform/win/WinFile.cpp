@@ -2,6 +2,7 @@
 
 #include "WinFileObject.h"
 #include "WinModule.h"
+#include "WinTempFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
     const bool read = all || (dwDesiredAccess & GENERIC_READ) != 0;
     const bool write = all || (dwDesiredAccess & GENERIC_WRITE) != 0;
     int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    if (SxhIsInPrivateTempFolder(lpFileName))
+        flags |= O_NOFOLLOW;
     const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     bool existed = false;

@@ -1,4 +1,5 @@
 #include "WinFile.h"
+#include "WinTempFolder.h"
 
 #include "WinKernel.h"
 #include "WinModule.h"
@@ -304,7 +305,7 @@ BOOL FindClose(HANDLE hFindFile)
     return CloseHandle(hFindFile);
 }
 
-DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer)
+std::string SxhPrivateTempFolder()
 {
     const char* base = std::getenv("TMPDIR");
     std::string folder = (base && base[0] == '/') ? std::string(base) : std::string("/tmp");
@@ -312,7 +313,20 @@ DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer)
         folder.pop_back();
     if (folder == "/")
         folder.clear();
-    folder += "/sxh480-" + std::to_string(getuid());
+    return folder + "/sxh480-" + std::to_string(getuid());
+}
+
+bool SxhIsInPrivateTempFolder(const char* path)
+{
+    if (!path)
+        return false;
+    const std::string prefix = SxhPrivateTempFolder() + "/";
+    return std::strncmp(path, prefix.c_str(), prefix.size()) == 0;
+}
+
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer)
+{
+    const std::string folder = SxhPrivateTempFolder();
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     {
         SetLastError(SxhWin32ErrorFromErrno(errno));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "CFileFind.h"
 #include "CStdioFile.h"
 #include "MfcTestFolder.h"
+#include "WinFile.h"
 
 namespace
 {
@@ -288,4 +292,28 @@ TEST(CFileFind, MatchesIgnoringCaseInNameOrder)
     EXPECT_FALSE(find.FindFile((dir / "*.mot").c_str()));
     EXPECT_FALSE(find.FindFile((dir / "missing/*.usb").c_str()));
     EXPECT_TRUE(find.GetFileName().IsEmpty());
+}
+
+TEST(CFile, ALinkInThePrivateTempFolderIsNotFollowed)
+{
+    MfcTestFolder dir;
+    setenv("TMPDIR", dir.Path().c_str(), 1);
+    char temp[MAX_PATH];
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    unsetenv("TMPDIR");
+    ASSERT_GT(n, 0u);
+    const std::string target = dir / "target.txt";
+    MfcTestFolder::Write(target, "keep");
+    const std::string planted = std::string(temp) + "ledAdjustment.txt";
+    ASSERT_EQ(0, symlink(target.c_str(), planted.c_str()));
+    setenv("TMPDIR", dir.Path().c_str(), 1);
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(planted.c_str(), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_FALSE(file.Open(planted.c_str(), CFile::modeRead, &error));
+    unsetenv("TMPDIR");
+    std::ifstream in(target);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ("keep", kept);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -56,6 +57,35 @@ TEST_F(TempPathTest, PlantedLinkIsRefused)
     SetLastError(0);
     EXPECT_EQ(0u, GetTempPathA(sizeof(buffer), buffer));
     EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+}
+
+// A link planted in the private folder is not followed, whatever the open asks for; a link elsewhere
+// is the user's own choice and is followed.
+TEST_F(TempPathTest, ALinkInThePrivateFolderIsNotFollowed)
+{
+    char buffer[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof(buffer), buffer), 0u);
+    const std::string target = m_folder / "target.txt";
+    std::ofstream(target) << "keep";
+    const std::string planted = std::string(buffer) + "HolmiData.dat";
+    ASSERT_EQ(0, symlink(target.c_str(), planted.c_str()));
+    for (DWORD disposition : {DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS), DWORD(OPEN_EXISTING), DWORD(TRUNCATE_EXISTING)})
+    {
+        HANDLE file = CreateFileA(planted.c_str(), GENERIC_WRITE, 0, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, file) << "disposition " << disposition;
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+    std::string kept;
+    std::ifstream(target) >> kept;
+    EXPECT_EQ("keep", kept);
+
+    const std::string chosen = m_folder / "chosen.txt";
+    ASSERT_EQ(0, symlink(target.c_str(), chosen.c_str()));
+    HANDLE file = CreateFileA(chosen.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
 }
 
 TEST(FileTest, DispositionsAndLastErrors)
