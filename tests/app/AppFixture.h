@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@ extern const char* const kTestCodes[7];
 
 // Writes the access-code table of codes (at the fastest limits) to path, readable by its owner only.
 void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>& codes);
+
+// The whole of a text file; empty when it cannot be read.
+inline std::string ReadAll(const std::string& file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class AppTest : public ::testing::Test
 {

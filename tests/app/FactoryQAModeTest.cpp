@@ -19,14 +19,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<SimDevice> MakeUnit(const char* serial)
 {
     auto unit = std::make_shared<SimDevice>();

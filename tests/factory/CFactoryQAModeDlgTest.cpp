@@ -18,14 +18,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool Exists(const std::string& file)
 {
     struct stat st = {};

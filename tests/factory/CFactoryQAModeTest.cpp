@@ -16,17 +16,6 @@
 
 #include <sys/stat.h>
 
-namespace
-{
-std::string ReadAll(const std::string& file)
-{
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-} // namespace
-
 TEST(FactoryQAModeTest, DriverNameFromTheProductField)
 {
     struct Case
