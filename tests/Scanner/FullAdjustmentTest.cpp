@@ -106,31 +106,8 @@ protected:
         unsetenv("TMPDIR");
         fs::remove_all(m_dir);
     }
-    std::vector<std::string> StatusTexts()
-    {
-        std::vector<std::string> texts;
-        while (CMessage* m = scanner->PopStatusMessage())
-        {
-            if (auto* s = dynamic_cast<CMessageString*>(m))
-                texts.push_back((LPCSTR)s->GetText());
-            delete m;
-        }
-        return texts;
-    }
-    template <class F> std::string Failure(F call)
-    {
-        try
-        {
-            call();
-        }
-        catch (CCmdError* e)
-        {
-            std::unique_ptr<CCmdError> own(e);
-            CString text;
-            return (LPCSTR)e->GetErrorMessage(text);
-        }
-        return "";
-    }
+    std::vector<std::string> StatusTexts() { return TakeStatusTexts(*scanner); }
+    template <class F> std::string Failure(F call) { return ErrorOf(call); }
     fs::path TempFile(const char* name)
     {
         char folder[MAX_PATH] = "";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AdjustmentTestUtil.h"
 #include "Afx.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
@@ -86,32 +87,9 @@ protected:
         scanner->GetUserScale(&v);
         return v;
     }
-    std::vector<std::string> StatusTexts()
-    {
-        std::vector<std::string> texts;
-        while (CMessage* m = scanner->PopStatusMessage())
-        {
-            if (auto* s = dynamic_cast<CMessageString*>(m))
-                texts.push_back((LPCSTR)s->GetText());
-            delete m;
-        }
-        return texts;
-    }
+    std::vector<std::string> StatusTexts() { return TakeStatusTexts(*scanner); }
     // The text of the error the call throws; empty when it returns.
-    template <class F> std::string Failure(F call)
-    {
-        try
-        {
-            call();
-        }
-        catch (CCmdError* e)
-        {
-            CCmdErrorPtr own(e);
-            CString text;
-            return (LPCSTR)e->GetErrorMessage(text);
-        }
-        return "";
-    }
+    template <class F> std::string Failure(F call) { return ErrorOf(call); }
     fs::path TempFile(const char* name)
     {
         char folder[MAX_PATH] = "";

@@ -21,14 +21,6 @@ using Sent = std::vector<std::string>;
 
 const char kLampsOff[] = "53: 00 00 00 00 00";
 
-size_t Threads()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
 class DconCheckTest : public AppTest
 {
 protected:

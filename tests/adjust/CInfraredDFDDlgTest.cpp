@@ -20,14 +20,6 @@ using Sent = std::vector<std::string>;
 
 const SimSense kHardwareError{4, 0x44, 0x00};
 
-size_t Threads()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
 class InfraredDfdTest : public AppTest
 {
 protected:

@@ -47,13 +47,6 @@ protected:
                  r.dataOut[0] == value;
         return n;
     }
-    static size_t Threads()
-    {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            ++n;
-        return n;
-    }
 };
 
 std::vector<BYTE> Flat(BYTE v)

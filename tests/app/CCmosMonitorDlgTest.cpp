@@ -164,13 +164,6 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    static size_t Threads()
-    {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            ++n;
-        return n;
-    }
     int AddFault(int opcode, int byte2 = -1)
     {
         SimFaultRule rule;
