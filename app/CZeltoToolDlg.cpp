@@ -17,6 +17,7 @@
 #include "CHardwareDlg.h"
 #include "CImprinterResistDlg.h"
 #include "CMotorDlg.h"
+#include "CNestedAdjustment.h"
 #include "CNetworkParamDlg.h"
 #include "CScallingControlDialog.h"
 #include "CScannerCfgDlg.h"
@@ -510,22 +511,6 @@ void CZeltoToolDlg::OnBnClickedCheckDevice()
 
 namespace
 {
-// Keeps the chain's nesting counted for as long as the handler runs, a stop included.
-class CNestedAdjustment
-{
-public:
-    explicit CNestedAdjustment(volatile LONG& nCounter) : m_nCounter(nCounter)
-    {
-        ::InterlockedIncrement(&m_nCounter);
-    }
-    ~CNestedAdjustment() { ::InterlockedDecrement(&m_nCounter); }
-    CNestedAdjustment(const CNestedAdjustment&) = delete;
-    CNestedAdjustment& operator=(const CNestedAdjustment&) = delete;
-
-private:
-    volatile LONG& m_nCounter;
-};
-
 int DokotaiJob(LPVOID pMode) { return RunDokotaiAdjustment(static_cast<const int*>(pMode)); }
 
 int SensorAdjustmentCurrentModeJob(void*)

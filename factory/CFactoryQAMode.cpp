@@ -12,6 +12,7 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CFileDialog.h"
+#include "CNestedAdjustment.h"
 #include "CNetworkParamDlg.h"
 #include "CScannerZelto.h"
 #include "CSerialInputDlg.h"
@@ -742,12 +743,7 @@ void CFactoryQAMode::OnBnClickedAllAdjustment()
 {
     {
         CStepLock lock(m_pStatus->lock);
-        InterlockedIncrement(&m_nAdjustNesting);
-        struct Nesting
-        {
-            volatile LONG& n;
-            ~Nesting() { InterlockedDecrement(&n); }
-        } nesting{m_nAdjustNesting};
+        CNestedAdjustment nesting(m_nAdjustNesting);
         m_nAdjustCount = 0;
         if (!RunAllAdjustmentDialog() || !RunLightAdjustment())
             return;
