@@ -132,6 +132,9 @@ void CAdjustmentDlg::OnTimer(UINT_PTR nIDEvent)
         if (WaitForSingleObject(m_hWorker, 0) == WAIT_OBJECT_0)
         {
             KillTimer(kProgressTimer);
+            // The texts the worker posted last belong to this run: left in the list they would
+            // open the next run's dialog, and nothing would ever delete them.
+            ShowProgress();
             EndDialog(m_bError ? 2 : 1);
         }
         else

@@ -151,6 +151,21 @@ TEST_F(AdjustmentDlgTest, ShowsOnlyTheNewestTextAndOnlyTheWorkerEndsIt)
     EXPECT_TRUE(driver.Failures().empty());
 }
 
+// What a job posts just before it ends is taken with its run, so no text of it opens the next run.
+TEST_F(AdjustmentDlgTest, TheLastTextsOfARunGoWithIt)
+{
+    CAdjustmentDlg dlg;
+    dlg.m_pJob = [](void*) {
+        GetScanner()->SetStatusText("last but one");
+        GetScanner()->SetStatusText("last");
+        return 0;
+    };
+    EXPECT_EQ(Run(dlg), 1);
+    CMessage* left = GetScanner()->PopStatusMessage();
+    EXPECT_EQ(left, nullptr);
+    delete left;
+}
+
 TEST_F(AdjustmentDlgTest, JobEndingAtOnceGivesOneAndAFailingJobTwo)
 {
     struct Case
