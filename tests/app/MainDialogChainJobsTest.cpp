@@ -7,7 +7,7 @@
 #include <functional>
 #include <iterator>
 
-#include "AppFixture.h"
+#include "MainDialogFixture.h"
 #include "CAdjustmentDlg.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
@@ -40,7 +40,7 @@ public:
     using CZeltoToolDlg::OnSensorAdjustmentCurrentModeJob;
 };
 
-class MainDialogChainJobsTest : public AppTest
+class MainDialogChainJobsTest : public MainDialogTest
 {
 protected:
     MainDialogChainJobsTest()
@@ -76,41 +76,19 @@ protected:
 
     ~MainDialogChainJobsTest() override { SetScanMessageProc(nullptr); }
 
-    void Open(int level, const char* product)
+    void Open(int level, const char* product = "SX-H480") override
     {
         if (sim)
         {
-            app->m_Scanner.CloseDevice();
-            sim.reset();
-            device = std::make_shared<SimDevice>();
+            Reopen(level, product);
+            return;
         }
-        device->Identity().product = product;
-        device->Identity().revision = "1.20";
-        InstallSimulator();
-        app->m_nUserLevel = level;
-        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        MainDialogTest::Open(level, product);
         // The adjustments' limits are the registry values, as in the program's run.
         app->m_Scanner.LoadSettings();
         m_steps.clear();
     }
-
-    // Runs the main dialog with step inside it, then closes it.
-    void Run(std::function<void(CDialog&)> step)
-    {
-        if (!m_bRuleSet)
-        {
-            m_bRuleSet = true;
-            driver.OnModal(IDD_ZELTOTOOL_DIALOG,
-                           [this](CDialog& dlg)
-                           {
-                               m_Step(dlg);
-                               driver.Click(dlg, IDC_CLOSE);
-                           });
-        }
-        m_Step = std::move(step);
-        CChainTestDlg dlg;
-        LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
-    }
+    void Run(std::function<void(CDialog&)> step) { MainDialogTest::Run<CChainTestDlg>(std::move(step)); }
 
     static std::string Describe(const CAdjustmentDlg& dlg)
     {
@@ -154,16 +132,8 @@ protected:
         return out;
     }
 
-    DWORD TotalCountOnUnit()
-    {
-        const std::vector<BYTE> page = ServicePage();
-        return DWORD(page[4]) << 24 | DWORD(page[5]) << 16 | DWORD(page[6]) << 8 | page[7];
-    }
-
     std::vector<std::string> m_steps;
     bool m_blinked = false;
-    bool m_bRuleSet = false;
-    std::function<void(CDialog&)> m_Step;
 };
 } // namespace
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "../common/ImageFileReaders.h"
-#include "AppFixture.h"
+#include "MainDialogFixture.h"
 #include "CPspFirmwareVersionCheckDlg.h"
 #include "CPspUssCheckDlg.h"
 #include "CZeltoToolDlg.h"
@@ -20,7 +20,7 @@ namespace
 const char kSection[] = "SXH480 Tool";
 const char kNoValue[] = "<none>";
 
-class MainDialogDialogJobsTest : public AppTest
+class MainDialogDialogJobsTest : public MainDialogTest
 {
 protected:
     void SetUp() override
@@ -32,46 +32,15 @@ protected:
     }
     void TearDown() override { fs::current_path(m_oldCwd); }
 
-    void Open(int level, const char* product = "SX-H480")
+    void Open(int level, const char* product = "SX-H480") override
     {
-        device->Identity().product = product;
-        device->Identity().revision = "1.20";
-        InstallSimulator();
         app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
-        app->m_nUserLevel = level;
-        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
-    }
-    void Reopen(int level, const char* product = "SX-H480")
-    {
-        app->m_Scanner.CloseDevice();
-        sim.reset();
-        device = std::make_shared<SimDevice>();
-        Open(level, product);
-    }
-    // The main dialog runs the step, then is closed; one rule serves every run of the test.
-    void Run(std::function<void(CDialog&)> step)
-    {
-        if (!m_bRuleSet)
-        {
-            m_bRuleSet = true;
-            driver.OnModal(IDD_ZELTOTOOL_DIALOG, [this](CDialog& dlg) {
-                m_hMain = dlg.m_hWnd;
-                m_Step(dlg);
-                driver.Click(dlg, IDC_CLOSE);
-            });
-        }
-        m_Step = std::move(step);
-        CZeltoToolDlg dlg;
-        LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
+        MainDialogTest::Open(level, product);
     }
     static void Command(CDialog& dlg, int id) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     std::string TabrinFile() { return std::string(app->GetProfileString(kSection, "TabrinFile", kNoValue)); }
 
-    HWND m_hMain = NULL;
-
 private:
-    bool m_bRuleSet = false;
-    std::function<void(CDialog&)> m_Step;
     fs::path m_oldCwd;
 };
 

@@ -2,55 +2,14 @@
 #include <algorithm>
 #include <functional>
 
-#include "AppFixture.h"
+#include "MainDialogFixture.h"
 #include "CZeltoToolDlg.h"
 #include "LocDialog.h"
 #include "resource.h"
 
 namespace
 {
-class MainDialogJobsTest : public AppTest
-{
-protected:
-    void Open(int level, const char* product)
-    {
-        device->Identity().product = product;
-        device->Identity().revision = "1.20";
-        InstallSimulator();
-        app->m_nUserLevel = level;
-        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
-    }
-    // The driver's rules stay for the whole test, so the main dialog's rule runs the current step.
-    void Run(std::function<void(CDialog&)> step)
-    {
-        if (!m_bRuleSet)
-        {
-            m_bRuleSet = true;
-            driver.OnModal(IDD_ZELTOTOOL_DIALOG, [this](CDialog& dlg) {
-                m_Step(dlg);
-                driver.Click(dlg, IDC_CLOSE);
-            });
-        }
-        m_Step = std::move(step);
-        CZeltoToolDlg dlg;
-        LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
-    }
-    void Reopen(int level, const char* product)
-    {
-        app->m_Scanner.CloseDevice();
-        sim.reset();
-        device = std::make_shared<SimDevice>();
-        Open(level, product);
-    }
-    bool m_bRuleSet = false;
-    std::function<void(CDialog&)> m_Step;
-
-    DWORD TotalCountOnUnit()
-    {
-        const std::vector<BYTE> page = ServicePage();
-        return DWORD(page[4]) << 24 | DWORD(page[5]) << 16 | DWORD(page[6]) << 8 | page[7];
-    }
-};
+class MainDialogJobsTest : public MainDialogTest {};
 
 struct OpenRow
 {
