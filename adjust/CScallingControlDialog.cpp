@@ -351,6 +351,11 @@ void CScallingControlDialog::OnBnClickedScan()
     {
         ShowError(e);
     }
+    catch (int)
+    {
+        // The page came in, but its two sides found no memory.
+        MessageBox(LocGetString("Not enough memory."), "", MB_OK | MB_TOPMOST);
+    }
     LoadPreviews();
     Invalidate();
 }
