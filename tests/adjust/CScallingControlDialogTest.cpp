@@ -171,12 +171,24 @@ TEST_F(ScalingControlTest, FailedWritesAreToldAndBootModeReadsAndResetsNothing)
         }
     });
 
+    // Values that were never read are not shown: not in boot mode, nor after a failed read.
     device->Store().SetInt("scale.factory", 32600);
-    app->m_Scanner.SetBootMode(TRUE);
-    Run([&](CDialog& dlg) {
-        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent") << "nothing was read";
-        driver.Click(dlg, IDC_SCALING_RESET);
-    });
+    for (const char* unread : {"boot mode", "read error"})
+    {
+        SCOPED_TRACE(unread);
+        if (unread[0] == 'b')
+            app->m_Scanner.SetBootMode(TRUE);
+        else
+            device->FailNext(0xFF, 1, kNotReady);
+        Run([&](CDialog& dlg) {
+            for (int id : {IDC_SCALING_FACTORY_TEXT, IDC_SCALING_USER_TEXT, IDC_SCALING_REGIST_ON,
+                           IDC_SCALING_REGIST_OFF})
+                EXPECT_EQ(driver.GetText(dlg, id), "") << id;
+            if (app->m_Scanner.IsBootMode())
+                driver.Click(dlg, IDC_SCALING_RESET);
+        });
+        app->m_Scanner.SetBootMode(FALSE);
+    }
     EXPECT_EQ(FactoryScale(), 32600u);
 }
 
