@@ -18,6 +18,23 @@ bool IsDataRecordType(const char* line, int length)
 {
     return length >= 2 && line[0] == 'S' && (line[1] == '1' || line[1] == '2' || line[1] == '3');
 }
+
+bool IsBlank(char c) { return c == '\r' || c == ' ' || c == '\t' || c == '\n'; }
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Nothing but blanks, or "S", the type digit and an even number of hex digits (at least the
+// count byte); trailing blanks are not part of the line, as for the parser.
+bool IsBlankOrSRecord(const char* line, size_t length)
+{
+    while (length > 0 && IsBlank(line[length - 1]))
+        --length;
+    if (length == 0)
+        return true;
+    if (length < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9' || length % 2 != 0)
+        return false;
+    return std::all_of(line + 2, line + length, IsHexDigit);
+}
 } // namespace
 
 CAddressDataList::~CAddressDataList() { DeleteAll(); }
@@ -37,6 +54,7 @@ void CAddressDataList::RemoveAndDelete(POSITION position)
 
 int CAddressDataList::LoadFile(LPCSTR path)
 {
+    m_nForeignLines = 0;
     CStdioFile file;
     CFileException openError;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeText, &openError))
@@ -54,6 +72,8 @@ int CAddressDataList::LoadFile(LPCSTR path)
         // A data record that cannot be used would leave a hole in the firmware.
         if (record->SetSRecord(line, n) == CAddressData::SREC_MALFORMED && IsDataRecordType(line, n))
             throw 0;
+        if (!IsBlankOrSRecord(line, length))
+            ++m_nForeignLines;
         total += record->GetRecordDataSize();
         AddTail(record.get());
         record.release();

@@ -17,6 +17,9 @@ public:
     // Throws the system error code (unsigned long) when the file cannot be opened or read, and
     // the integer 0 for a data record that cannot be used; a file that throws adds nothing.
     int LoadFile(LPCSTR path);
+    // Lines of the last loaded file that hold more than blanks yet are no S-record of any type
+    // (a text file, a record behind a blank, lines joined by bare CRs).
+    int GetForeignLineCount() const { return m_nForeignLines; }
     void RemoveAndDelete(POSITION position);
     void DeleteAll();
 
@@ -25,4 +28,7 @@ public:
     {
         return static_cast<CAddressData*>(CPtrList::GetNext(position));
     }
+
+private:
+    int m_nForeignLines = 0;
 };

@@ -47,7 +47,8 @@ CString TempFile(LPCSTR name)
     return n == 0 || n >= MAX_PATH ? CString() : CString(folder) + name;
 }
 
-// The 16-bit picture (rows stride samples apart) as a TIFF and its top 8 bits as a bitmap.
+// The 16-bit picture (rows stride samples apart, colour as red, green, blue) as a TIFF and its
+// top 8 bits as a bitmap, whose colour pixels are stored blue, green, red.
 void SavePicture(LPCSTR tiffPath, LPCSTR bmpPath, const WORD* picture, size_t stride, int width, int lines,
                  int channels, int dpi)
 {
@@ -58,8 +59,16 @@ void SavePicture(LPCSTR tiffPath, LPCSTR bmpPath, const WORD* picture, size_t st
     {
         const WORD* in = picture + size_t(y) * stride;
         BYTE* out = bytes.get() + size_t(y) * samples;
-        for (size_t i = 0; i < samples; i++)
-            out[i] = BYTE(in[i] >> 4);
+        if (channels == 3)
+            for (size_t i = 0; i < samples; i += 3)
+            {
+                out[i] = BYTE(in[i + 2] >> 4);
+                out[i + 1] = BYTE(in[i + 1] >> 4);
+                out[i + 2] = BYTE(in[i] >> 4);
+            }
+        else
+            for (size_t i = 0; i < samples; i++)
+                out[i] = BYTE(in[i] >> 4);
     }
     SaveBmpFile(bmpPath, bytes.get(), width, lines, dpi, channels * 8, int(samples));
 }
@@ -154,7 +163,8 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
     LogPrintf("Expand12To16Bit End\n");
     std::vector<BYTE>().swap(packed.Vector());
 
-    // The front side only: colour interleaved blue, green, red per pixel; gray lines as they lie.
+    // The front side only: colour interleaved red, green, blue per pixel, the order the TIFF
+    // header declares; gray lines as they lie.
     std::unique_ptr<WORD[]> interleaved;
     const WORD* picture = unpacked.get();
     size_t stride = lineSamples;
@@ -168,9 +178,9 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
             WORD* out = interleaved.get() + size_t(y) * pixels * 3;
             for (int x = 0; x < pixels; x++)
             {
-                out[3 * x] = line[2 * share + x];
+                out[3 * x] = line[x];
                 out[3 * x + 1] = line[share + x];
-                out[3 * x + 2] = line[x];
+                out[3 * x + 2] = line[2 * share + x];
             }
         }
         picture = interleaved.get();

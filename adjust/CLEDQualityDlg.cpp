@@ -84,8 +84,10 @@ void CLEDQualityDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 
 void CLEDQualityDlg::OnBnClickedStart()
 {
-    // A sweep that ran to its end is joined before the next one starts.
-    if (m_Worker.IsStarted() && m_nPending == 0)
+    // A sweep that runs goes on undisturbed; one that ran to its end is joined before the next.
+    if (m_Worker.IsRunning())
+        return;
+    if (m_Worker.IsStarted())
         StopSweep();
     if (m_Worker.Start(&CLEDQualityDlg::SweepThread, this))
         SetTimer(TIMER_SAMPLE, 100, NULL);

@@ -56,6 +56,11 @@ void CSampleThread::Stop()
     }
 }
 
+BOOL CSampleThread::IsRunning() const
+{
+    return m_hThread && ::WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
+}
+
 void CSampleThread::Signal()
 {
     if (m_hEvent)

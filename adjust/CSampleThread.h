@@ -19,6 +19,8 @@ public:
     // Joins the worker and closes its handle and the event; nothing when none was started.
     void Stop();
     BOOL IsStarted() const { return m_hThread != NULL; }
+    // Started and not yet ended.
+    BOOL IsRunning() const;
     BOOL IsStopping() const { return m_bStop.load(); }
     // The UI side hands a reading back.
     void Signal();

@@ -159,7 +159,10 @@ BOOL CScallingControlDialog::OnInitDialog()
         GetDlgItem(IDC_SCALING_SCALE_ADJUST)->ShowWindow(SW_SHOW);
         GetDlgItem(IDC_SCALING_SCALE_ADJUST)->EnableWindow(TRUE);
     }
-    ShowValues();
+    // The texts wait for values read from the unit; the sliders rest at the neutral scale, which
+    // "&Set" then writes rather than the ends of their ranges.
+    m_FactorySlider.SetPos(m_wFactoryScale);
+    m_UserSlider.SetPos(m_wUserScale);
     ReadValues();
     return TRUE;
 }
@@ -350,6 +353,11 @@ void CScallingControlDialog::OnBnClickedScan()
     catch (CCmdError* e)
     {
         ShowError(e);
+    }
+    catch (int)
+    {
+        // The page came in, but its two sides found no memory.
+        MessageBox(LocGetString("Not enough memory."), "", MB_OK | MB_TOPMOST);
     }
     LoadPreviews();
     Invalidate();

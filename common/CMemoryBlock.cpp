@@ -1,6 +1,7 @@
 #include "CMemoryBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@ constexpr size_t kOwnerWord = sizeof(CMemoryBlock*);
 constexpr size_t kVirtualAbove = 0x100000;
 constexpr size_t kVirtualGranule = 0x10000;
 constexpr DWORD kRetryPauseMs = 5000;
+
+std::atomic<size_t> g_limit{SIZE_MAX};
 
 typedef BOOL(WINAPI* PFN_GLOBALMEMORYSTATUSEX)(LPMEMORYSTATUSEX);
 
@@ -56,6 +59,8 @@ bool Overlaps(const CMemoryBlock& b, const void* p, size_t n)
 }
 } // namespace
 
+void SxhSetMemoryBlockLimitForTest(size_t nBytes) { g_limit = nBytes; }
+
 CMemoryBlock::~CMemoryBlock()
 {
     Free();
@@ -90,8 +95,9 @@ BYTE* CMemoryBlock::Allocate(size_t nSize, size_t* pnCapacity, int* pnKind)
     {
         if (i)
             Sleep(kRetryPauseMs);
-        void* p =
-            bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : std::calloc(1, n);
+        void* p = nullptr;
+        if (nSize <= g_limit.load())
+            p = bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : std::calloc(1, n);
         if (p)
         {
             CMemoryBlock* owner = this;

@@ -10,6 +10,10 @@
 
 #include "WinTypes.h"
 
+// Tests: from now on no block of more than nBytes can be had, as on a machine whose memory has run
+// short; every try of an allocation fails (SIZE_MAX lifts the limit).
+void SxhSetMemoryBlockLimitForTest(size_t nBytes);
+
 class CMemoryBlock
 {
 public:

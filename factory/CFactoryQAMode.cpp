@@ -901,16 +901,18 @@ void CFactoryQAMode::OnBnClickedWifiTest()
         if (wait.Run([](LPVOID p) { return static_cast<CFactoryQAMode*>(p)->SaveWifiParameters(); }, this) != 0)
             return;
         RegisterWithNetworkUtility((LPCSTR)m_strMacAddress);
-        CWaitDeviceArrival arrival;
-        arrival.m_nMode = 1;
-        arrival.m_bCancelAllowed = TRUE;
-        arrival.m_strText = LocGetString("\n\n\nPush \"WIRELESS\" button.");
-        if (LocDoModal(arrival, IDD_WAIT_DEVICE_ARRIVAL, 14) == IDCANCEL && !ReopenScanner())
-        {
-            StopStatusThread();
-            EndDialog(IDCANCEL);
-            return;
-        }
+    }
+    // A unit already on the link keeps its parameters, but the worker still pushes "WIRELESS"
+    // before the module's check.
+    CWaitDeviceArrival arrival;
+    arrival.m_nMode = 1;
+    arrival.m_bCancelAllowed = TRUE;
+    arrival.m_strText = LocGetString("\n\n\nPush \"WIRELESS\" button.");
+    if (LocDoModal(arrival, IDD_WAIT_DEVICE_ARRIVAL, 14) == IDCANCEL && !ReopenScanner())
+    {
+        StopStatusThread();
+        EndDialog(IDCANCEL);
+        return;
     }
     CNetworkParamDlg dlg;
     if (LocDoModal(dlg, IDD_NETWORK_PARAM, 14) != IDOK)

@@ -172,7 +172,10 @@ BOOL CFirmLoadDialog::ReadAndCheckFile()
     {
         m_nFileBytes = m_Records.LoadFile(m_strPath);
         CFlashMap* pMap = GetScanner()->GetFlashMap();
-        ok = pMap != NULL;
+        // A file without data, or with a line the parser would pass over, is not the firmware
+        // the user meant: loading it would leave the unit in its boot program for nothing, or
+        // without that line's bytes.
+        ok = pMap != NULL && m_nFileBytes > 0 && m_Records.GetForeignLineCount() == 0;
         for (POSITION pos = m_Records.GetHeadPosition(); ok && pos;)
         {
             CAddressData* pRecord = m_Records.GetNext(pos);

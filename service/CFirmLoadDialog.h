@@ -42,8 +42,9 @@ private:
     static UINT DelayThread(LPVOID pParam);
     int Load();
     int Write();
-    // The whole file, before anything reaches the scanner: every record decodes and every byte
-    // lies inside a block of the map. FALSE after telling the user.
+    // The whole file, before anything reaches the scanner: it holds data, every non-blank line is
+    // an S-record, every record decodes and every byte lies inside a block of the map. FALSE
+    // after telling the user.
     BOOL ReadAndCheckFile();
     void FailLoading();
     static CWinThread* StartThread(AFX_THREADPROC pfn, LPVOID pParam);

@@ -279,6 +279,47 @@ TEST_F(SRecordFileTest, AMalformedDataRecordFailsTheLoadAndAddsNothing)
     EXPECT_EQ(static_cast<CAddressData*>(list.GetHead())->GetAddress(), 0x100u);
 }
 
+// The firmware load refuses a file with such lines, so each must be counted, and only those.
+TEST_F(SRecordFileTest, LinesThatAreNoSRecordAreCounted)
+{
+    const std::string data = Record('3', 0x10000000, {1, 2, 3});
+    auto Lower = [](std::string line) {
+        for (size_t i = 1; i < line.size(); ++i)
+            line[i] = char(tolower(line[i]));
+        return line;
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int foreign;
+        int bytes;
+    } cases[] = {
+        {"records, blank lines and CR LF", "S00600004844521B\r\n\n \t\r\n" + data + "\r\nS70500000000FA\r\n", 0, 3},
+        {"lower-case digits", Lower(data) + "\n", 0, 3},
+        {"a lower-case type", "s" + data.substr(1) + "\n", 1, 0},
+        {"a text file", "Firmware 2.00\nSee the service manual.\n", 2, 0},
+        {"a record behind a blank", " " + data + "\n" + data + "\n", 1, 3},
+        {"a record behind a tab", "\t" + data + "\n", 1, 0},
+        {"CR-only line ends", "S00600004844521B\r" + data + "\rS70500000000FA\r", 1, 0},
+        {"an odd digit count", "S705000000000\n", 1, 0},
+        {"a type and nothing more", "S7\n", 1, 0},
+        {"a type that is no digit", "SX0500000000FA\n", 1, 0},
+        {"a NUL in an end record", "S70500" + std::string(1, '\0') + "00000FA\n", 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAddressDataList list;
+        EXPECT_EQ(list.LoadFile(Write(c.text).c_str()), c.bytes);
+        EXPECT_EQ(list.GetForeignLineCount(), c.foreign);
+    }
+    CAddressDataList again;
+    again.LoadFile(Write("text\n").c_str());
+    again.LoadFile(Write(data + "\n").c_str());
+    EXPECT_EQ(again.GetForeignLineCount(), 0) << "the count is the last file's";
+}
+
 TEST_F(SRecordFileTest, AFileThatCannotBeOpenedThrowsTheSystemErrorCode)
 {
     CAddressDataList list;

@@ -232,6 +232,11 @@ TEST_F(DataLevelTest, TestScanImagesReadBackAsWritten)
     IMGTEST_REQUIRE_TOOL(tiffinfo, "tiffinfo");
     Profile("Scan Length", 4);
     Profile("GetRawImage", 1);
+    // Front LEDs of unequal light, so that each colour of the white sheet reads at its own level
+    // and a swapped pair of channels shows.
+    const double strength[3] = {1.0, 0.8, 0.6};
+    for (int c = 0; c < 3; c++)
+        SimFaultsOf(*device).ledStrength[SIDE_FRONT][c] = strength[c];
     for (int channels : {1, 3})
     {
         SCOPED_TRACE(channels);
@@ -258,7 +263,8 @@ TEST_F(DataLevelTest, TestScanImagesReadBackAsWritten)
         EXPECT_NE(std::string::npos, info.out.find("Bits/Sample: 16")) << info.out;
         EXPECT_NE(std::string::npos, info.out.find("Samples/Pixel: " + std::to_string(channels))) << info.out;
 
-        // The bitmap holds the top 8 of the 12 bits of every TIFF sample, and the white sheet is bright.
+        // The bitmap holds the top 8 of the 12 bits of every TIFF sample, and the white sheet is
+        // bright. Red, green and blue read in that order, each at its LED's share of the light.
         const PixelMap t = ReadPixels(convert, tiff, 16);
         const PixelMap b = ReadPixels(convert, "shading.bmp", 8);
         for (int x : {0, 1000, 2552, 5103})
@@ -270,8 +276,13 @@ TEST_F(DataLevelTest, TestScanImagesReadBackAsWritten)
                 for (int c = 0; c < channels; c++)
                 {
                     EXPECT_EQ(tv[c] >> 4, bv[c]) << x << "," << y;
-                    EXPECT_GT(tv[c], 2000) << x << "," << y;
+                    EXPECT_GT(tv[c], 1000) << x << "," << y;
                     EXPECT_LE(tv[c], 4095) << x << "," << y;
+                }
+                if (channels == 3)
+                {
+                    EXPECT_GT(tv[0], tv[1] + 200) << "red above green at " << x << "," << y;
+                    EXPECT_GT(tv[1], tv[2] + 200) << "green above blue at " << x << "," << y;
                 }
             }
     }

@@ -1,4 +1,5 @@
 // The LED quality sweep on an open simulated scanner.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -107,6 +108,38 @@ TEST_F(LEDQualityTest, TheSweepStepsEveryLedBySixteenAndSavesItsHistories)
     for (size_t i = 0; i < maximum.size(); ++i)
         EXPECT_TRUE(minimum[i] <= average[i] && average[i] <= maximum[i] && maximum[i] > 0) << i;
     EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+// "&Start" while a sweep runs neither restarts it from the first LED value nor clears its histories.
+TEST_F(LEDQualityTest, StartDuringASweepLeavesItRunning)
+{
+    int before = 0, lowest = 0, measured = 0;
+    Run(
+        [&](ProbedLEDQualityDlg& dlg, CDialog& shown)
+        {
+            device->ClearRecords();
+            driver.Click(shown, IDC_LQ_START);
+            ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Measured() >= 3; }, 20000)) << dlg.Measured();
+            before = dlg.Measured();
+            driver.Click(shown, IDC_LQ_START);
+            lowest = dlg.Measured();
+            EXPECT_TRUE(driver.PumpUntil(
+                [&]
+                {
+                    lowest = std::min(lowest, dlg.Measured());
+                    return dlg.Measured() >= before + 3;
+                },
+                20000))
+                << dlg.Measured();
+            driver.Click(shown, IDC_LQ_STOP);
+            measured = dlg.Measured();
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    EXPECT_GE(lowest, before) << "the histories were kept";
+    const std::vector<SimAfeRegisters> pages = AdjustPages();
+    ASSERT_GE(pages.size(), size_t(measured));
+    for (int k = 0; k < measured; ++k)
+        ASSERT_EQ(pages[size_t(k)].led[SIDE_FRONT][0], 16 * k) << "one sweep, step by step: " << k;
 }
 
 TEST_F(LEDQualityTest, StopEndsTheSweepAndFailedMeasurementsAreDroppedSilently)

@@ -1,11 +1,13 @@
 // The scaling control dialog on an open simulated scanner, run as the main dialog runs it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 
 #include "AppFixture.h"
+#include "CMemoryBlock.h"
 #include "CScallingControlDialog.h"
 #include "LocDialog.h"
 #include "SimFaults.h"
@@ -169,12 +171,24 @@ TEST_F(ScalingControlTest, FailedWritesAreToldAndBootModeReadsAndResetsNothing)
         }
     });
 
+    // Values that were never read are not shown: not in boot mode, nor after a failed read.
     device->Store().SetInt("scale.factory", 32600);
-    app->m_Scanner.SetBootMode(TRUE);
-    Run([&](CDialog& dlg) {
-        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent") << "nothing was read";
-        driver.Click(dlg, IDC_SCALING_RESET);
-    });
+    for (const char* unread : {"boot mode", "read error"})
+    {
+        SCOPED_TRACE(unread);
+        if (unread[0] == 'b')
+            app->m_Scanner.SetBootMode(TRUE);
+        else
+            device->FailNext(0xFF, 1, kNotReady);
+        Run([&](CDialog& dlg) {
+            for (int id : {IDC_SCALING_FACTORY_TEXT, IDC_SCALING_USER_TEXT, IDC_SCALING_REGIST_ON,
+                           IDC_SCALING_REGIST_OFF})
+                EXPECT_EQ(driver.GetText(dlg, id), "") << id;
+            if (app->m_Scanner.IsBootMode())
+                driver.Click(dlg, IDC_SCALING_RESET);
+        });
+        app->m_Scanner.SetBootMode(FALSE);
+    }
     EXPECT_EQ(FactoryScale(), 32600u);
 }
 
@@ -247,6 +261,44 @@ TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem
     });
     EXPECT_NE(::access(front.c_str(), F_OK), 0) << "the dialog removes its previews";
     EXPECT_NE(::access(back.c_str(), F_OK), 0);
+}
+
+// Memory that runs short after the page came in, while its two sides are cut out: the dialog says
+// so and stays, and the next scan with memory enough shows the page.
+TEST_F(ScalingControlTest, AMemoryShortageWhileCuttingThePreviewIsToldAndTheDialogStays)
+{
+    struct Limit
+    {
+        ~Limit() { SxhSetMemoryBlockLimitForTest(SIZE_MAX); }
+    } lifted;
+    // The eject wait follows the page's collection and comes before the cut.
+    SimFaultRule rule;
+    rule.opcode = 0x28;
+    rule.byte2 = 0xA1;
+    rule.when = [](SimDevice&) {
+        SxhSetMemoryBlockLimitForTest(1 << 20);
+        return false;
+    };
+    const int shortage = SimAddFault(*device, rule);
+    char folder[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, folder);
+    const std::string front = std::string(folder) + "PreViewFront.bmp";
+    Run([&](CDialog& dlg) {
+        SimPaperOf(*device).AddSheets(SimSheet::Document(), 2);
+        driver.Click(dlg, IDC_SCALING_SCAN);
+        SxhSetMemoryBlockLimitForTest(SIZE_MAX);
+        EXPECT_EQ(SimFaultHits(*device, shortage), 0);
+        ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+        EXPECT_EQ(driver.MessageBoxes()[0].text, "Not enough memory.");
+        EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+        EXPECT_EQ(dlg.m_nModalResult, -1) << "the dialog stays open";
+        EXPECT_NE(::access(front.c_str(), F_OK), 0) << "no preview was written";
+
+        SimRemoveFault(*device, shortage);
+        driver.Click(dlg, IDC_SCALING_SCAN);
+        EXPECT_EQ(driver.MessageBoxes().size(), 1u);
+        EXPECT_EQ(::access(front.c_str(), F_OK), 0);
+    });
 }
 
 TEST_F(ScalingControlTest, AFailedAdjustmentRunLeavesTheShownValues)

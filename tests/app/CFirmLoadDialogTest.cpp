@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "AppFixture.h"
@@ -108,6 +109,19 @@ protected:
         EXPECT_TRUE(RunTool(edit));
         const std::string path = Scratch(name + ".mot");
         EXPECT_TRUE(RunTool({"objcopy", "-O", "srec", "--srec-forceS3", Scratch(name + ".elf"), path}));
+        return path;
+    }
+
+    // The known firmware's file with each line (its CR LF end cut to CR) replaced by edit(line, n).
+    std::string Edited(const std::string& name, const std::function<std::string(const std::string&, int)>& edit)
+    {
+        const std::string path = MakeFile(name, kFirmware);
+        std::ifstream in(path, std::ios::binary);
+        std::string out, line;
+        for (int n = 0; std::getline(in, line); ++n)
+            out += edit(line, n);
+        in.close();
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << out;
         return path;
     }
 
@@ -282,6 +296,22 @@ TEST_F(FirmLoadTest, AFileThatCannotBeWrittenWholeChangesNothing)
              s.push_back({0x601FFFF8, Pattern(0x10, 6)});
              return MakeFile("end", s);
          },
+         "Failure Loading"},
+        {"a plain text file",
+         [&] {
+             const std::string path = Scratch("notes.mot");
+             std::ofstream(path, std::ios::trunc) << "Firmware 2.00\nSee the service manual.\n";
+             return path;
+         },
+         "Failure Loading"},
+        {"only the header and end records",
+         [&] { return Edited("ends", [](const std::string& line, int) { return line[1] == '3' ? "" : line + "\n"; }); },
+         "Failure Loading"},
+        {"CR-only line ends",
+         [&] { return Edited("cr", [](const std::string& line, int) { return line.substr(0, line.size() - 1) + "\r"; }); },
+         "Failure Loading"},
+        {"a data line with a leading blank",
+         [&] { return Edited("blank", [](const std::string& line, int n) { return (n == 5 ? " " : "") + line + "\n"; }); },
          "Failure Loading"},
         {"a file that is gone", [&] { return Scratch("missing.mot"); },
          " is not available, cause garbled full path to file."},

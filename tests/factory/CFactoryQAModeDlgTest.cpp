@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CFactoryQAMode.h"
+#include "CWaitDeviceArrival.h"
 #include "FactoryFixture.h"
 #include "SimFaults.h"
 #include "SimPaperPath.h"
@@ -495,6 +496,45 @@ TEST_F(QADialogTest, TheWifiStepWritesTheScannedCodesAndCommitsThemAfterTheCheck
     RegQueryValueExA(key, "AutoConnect", NULL, &type, reinterpret_cast<LPBYTE>(&value), &size);
     RegCloseKey(key);
     EXPECT_EQ(value, 1u);
+}
+
+// Step 5 on a unit already on the wireless link keeps its parameters but still has the worker push
+// "WIRELESS" before the module's check, and commits the settings after it.
+TEST_F(QADialogTest, OnTheWirelessLinkTheWifiStepStillWaitsForTheWirelessButton)
+{
+    SetIni("Model", "Wifi", "TRUE");
+    SetIni("Wireless", "Version", "1.0.3");
+    device->Store().SetInt("vpd.wireless", 1);
+    app->m_Scanner.ReadVitalData();
+    ASSERT_TRUE(app->m_Scanner.IsWirelessConnected());
+    std::string waitText;
+    driver.OnModal(IDD_WAIT_DEVICE_ARRIVAL, [&](CDialog& d) {
+        waitText = (LPCSTR) dynamic_cast<CWaitDeviceArrival&>(d).m_strText;
+        driver.Click(d, IDCANCEL);
+    });
+    bool done = false;
+    size_t openedBefore = 0;
+    std::vector<UINT> opened;
+    Run([&](QAProbe& dlg) {
+        openedBefore = driver.OpenedDialogs().size();
+        EXPECT_TRUE(driver.Click(dlg, IDC_QA_WIFI_TEST));
+        done = driver.IsVisible(dlg, IDC_QA_DONE_WIFI);
+        opened.assign(driver.OpenedDialogs().begin() + openedBefore, driver.OpenedDialogs().end());
+    });
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(opened, (std::vector<UINT>{IDD_WAIT_DEVICE_ARRIVAL, IDD_NETWORK_PARAM}))
+        << "no parameter save, the wait for the button, then the check";
+    EXPECT_EQ(waitText, "\n\n\nPush \"WIRELESS\" button.");
+    EXPECT_TRUE(done);
+    std::vector<std::string> params, commits;
+    for (const SimRecord& r : device->Records())
+        if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB1)
+            params.push_back(HexBytes(r.dataOut));
+        else if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB0)
+            commits.push_back(HexBytes(r.cdb) + "| " + HexBytes(r.dataOut));
+    EXPECT_EQ(params.size(), 0u);
+    EXPECT_EQ(commits, std::vector<std::string>{"2A 00 B0 00 80 00 00 00 01 00 | 00 "});
 }
 
 // Step 2 on its own button: the scale run's result goes to "UlvarAdjustLog.log" unless the profile

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
             }
         }
-        if (decoded > total)
+        if (decoded > total || list.GetForeignLineCount() > list.GetCount())
             __builtin_trap();
     }
     catch (int)
