@@ -2,6 +2,8 @@
 // (or a row of a table of them) through SimFaultsOf; the models read them at every command.
 #pragma once
 
+#include <deque>
+
 #include "WinTypes.h"
 
 class SimDevice;
@@ -41,6 +43,10 @@ struct SimPhysicalFaults
     // Sensors.
     bool sensorChatter = false; // the paper and key bits flip at every status read
     DWORD stuckBits = 0;        // status bits that read as set whatever happens
+    // The next status reads, one entry each, used up in turn: true sees a sheet on the
+    // registration sensor (bit 25), false sees the path as it is. A sheet taken out late, or a
+    // sensor that flickers, read by read.
+    std::deque<bool> registrationReads;
     DWORD sensorReplyBytes = 4; // bytes the status word reply carries
     BYTE ussSonic = 130;        // ultrasonic level without paper
     BYTE ussNoise = 10;

@@ -281,6 +281,13 @@ TEST_F(PhysicalFaultsTest, SensorFaults)
          }},
         {"registration bit stuck", [](SimPhysicalFaults& f) { f.stuckBits = 0x02000000; },
          [&] { EXPECT_EQ(0x02000000u, Status()); }},
+        {"a sheet seen read by read", [](SimPhysicalFaults& f) { f.registrationReads = {true, false, true}; },
+         [&] {
+             EXPECT_EQ(0x02000000u, Status());
+             EXPECT_EQ(0u, Status());
+             EXPECT_EQ(0x02000000u, Status());
+             EXPECT_EQ(0u, Status()) << "used up: the path as it is";
+         }},
         {"ultrasonic noise", [](SimPhysicalFaults& f) { f.ussNoise = 50; },
          [&] {
              CByteArray uss;
