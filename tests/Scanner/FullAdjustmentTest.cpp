@@ -2,6 +2,7 @@
 // table files and the table's way into the flash.
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -523,4 +524,40 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
         ASSERT_TRUE(scanner->OpenByName(kStiName));
     }
     SetScanMessageProc(nullptr);
+}
+
+TEST_F(SensorAdjustmentTest, ShadingSheetWaitEndsAtThe129thClearReading)
+{
+    std::deque<bool> flicker;
+    for (int i = 0; i < 128; i++)
+        flicker.insert(flicker.end(), {true, false});
+    const struct
+    {
+        const char* name;
+        std::deque<bool> sheetSeen; // per status read
+        DWORD reads;                // status reads until the restart
+    } cases[] = {
+        {"path clear", {}, 129},
+        {"sheet taken out after 200 readings", std::deque<bool>(200, true), 200 + 129},
+        // 128 clear readings with set ones between do not end it; the next clear one does.
+        {"sensor flickering", flicker, 256 + 1},
+    };
+    SxhSetTimeScaleForTest(0.01);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        SimFaultsOf(*device).registrationReads = c.sheetSeen;
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, 1);
+        SimResetCommandCounts(*device);
+        EXPECT_EQ("", Failure([&] { scanner->ShadingPaperAdjustment(); }));
+        EXPECT_EQ(c.reads, SimCommandCount(*device, 0xFF, 0x52));
+        EXPECT_EQ(1u, SimCommandCount(*device, 0xE9));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(device->IsPresent());
+        scanner->CloseDevice();
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+    }
 }
