@@ -34,6 +34,8 @@ struct SimPhysicalFaults
     int leadingOffset = 80;     // E_on, 600-dpi dots before the leading edge
     int trailingOffset = 80;    // F_off, 600-dpi dots after the trailing edge
     bool edgeOneColumn = false; // the sheets' bands cover only the left half: one column sees an edge
+    // A side guide set wrong: sheets run this far off the middle of the path, toward the last cell.
+    double sheetShiftMm = 0;
     bool flapperSet = false;    // status bit 10: the U-turn path is not selected
     bool coverOpen = false;     // status bit 26 and bit 2
     bool noEject = false;       // the sheet never leaves the exit (0xA1 stays 0)
