@@ -239,7 +239,8 @@ TEST(SRecordLine, ALineIsNeverReadPastItsLength)
         {
             EXPECT_EQ(result, CAddressData::SREC_OK);
             EXPECT_EQ(r.GetAddress(), 0x10000000u);
-            EXPECT_EQ(std::vector<BYTE>(r.GetData(), r.GetData() + r.GetSize()), (std::vector<BYTE>{9, 8, 7, 6, 5}));
+            EXPECT_EQ(std::vector<BYTE>(r.GetData(), r.GetData() + r.GetSize()),
+                      (std::vector<BYTE>{9, 8, 7, 6, 5}));
         }
     }
 }

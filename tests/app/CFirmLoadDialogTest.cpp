@@ -441,6 +441,7 @@ TEST_F(FirmLoadTest, AUnitThatRefusesItsBootProgramIsToldAndNothingIsWritten)
         ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
         EXPECT_EQ(driver.MessageBoxes().back().text, "Scanner hardware problem.");
         EXPECT_EQ(driver.MessageBoxes().back().caption, "");
+        EXPECT_NE(driver.MessageBoxes().back().owner, HWND(NULL)) << "over the dialog";
         // Tried once each time: the scanner object does not take the unit for one in boot mode.
         EXPECT_EQ(SimCommandCount(*device, 0xFF, 0x65), 1u);
         EXPECT_EQ(SimCommandCount(*device, 0x2C), 0u);
