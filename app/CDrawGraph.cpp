@@ -19,7 +19,6 @@ const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kYellow = RGB(255, 255, 0);
-const UINT_PTR kFeedTimer = 140;
 
 class BufferLock
 {

@@ -30,6 +30,8 @@ public:
 
     // Set while the enlarged view is closing; read and written on the UI thread only.
     static BOOL s_bViewClosing;
+    // Runs on the source graph only while its enlarged view is open, copying each new line over.
+    static const UINT_PTR kFeedTimer = 140;
 
     CGraphViewEasy* m_pView;
     int m_nCursorWidthPx;

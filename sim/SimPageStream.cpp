@@ -171,7 +171,7 @@ void SimPageStream::Reflectances(int side, int key, std::vector<float>& out) con
     case 4: level = face.stripeLevel; break;
     default: level = face.body; break;
     }
-    const double left = (kSensorMm - sheet->widthMm) / 2;
+    const double left = (kSensorMm - sheet->widthMm) / 2 + m_faults.sheetShiftMm;
     const double right = left + sheet->widthMm;
     const double middle = kSensorMm / 2;
     const bool edgeBand = key == 1 || key == 2;

@@ -2,6 +2,8 @@
 // (or a row of a table of them) through SimFaultsOf; the models read them at every command.
 #pragma once
 
+#include <deque>
+
 #include "WinTypes.h"
 
 class SimDevice;
@@ -32,6 +34,8 @@ struct SimPhysicalFaults
     int leadingOffset = 80;     // E_on, 600-dpi dots before the leading edge
     int trailingOffset = 80;    // F_off, 600-dpi dots after the trailing edge
     bool edgeOneColumn = false; // the sheets' bands cover only the left half: one column sees an edge
+    // A side guide set wrong: sheets run this far off the middle of the path, toward the last cell.
+    double sheetShiftMm = 0;
     bool flapperSet = false;    // status bit 10: the U-turn path is not selected
     bool coverOpen = false;     // status bit 26 and bit 2
     bool noEject = false;       // the sheet never leaves the exit (0xA1 stays 0)
@@ -41,6 +45,10 @@ struct SimPhysicalFaults
     // Sensors.
     bool sensorChatter = false; // the paper and key bits flip at every status read
     DWORD stuckBits = 0;        // status bits that read as set whatever happens
+    // The next status reads, one entry each, used up in turn: true sees a sheet on the
+    // registration sensor (bit 25), false sees the path as it is. A sheet taken out late, or a
+    // sensor that flickers, read by read.
+    std::deque<bool> registrationReads;
     DWORD sensorReplyBytes = 4; // bytes the status word reply carries
     BYTE ussSonic = 130;        // ultrasonic level without paper
     BYTE ussNoise = 10;

@@ -13,6 +13,7 @@ namespace
 {
 const DWORD kCoverOpen = 0x04000004;
 const DWORD kFlapper = 0x00000400;
+const DWORD kRegistration = 0x02000000;
 // The bits the sensor check watches: start key, cover, registration, feed, flapper.
 const DWORD kCheckedBits = 0x87000400;
 
@@ -79,9 +80,15 @@ bool SimCoverOpen(SimDevice& device)
 DWORD SimSensorStatusNow(SimDevice& device)
 {
     std::lock_guard<std::recursive_mutex> lock(device.Mutex());
-    const SimPhysicalFaults& f = SimFaultsOf(device);
+    SimPhysicalFaults& f = SimFaultsOf(device);
     SimSensors& s = SimSensorsOf(device);
     DWORD bits = SimVendorOf(device).sensorStatus | SimPaperBits(device);
+    if (!f.registrationReads.empty())
+    {
+        if (f.registrationReads.front())
+            bits |= kRegistration;
+        f.registrationReads.pop_front();
+    }
     if (const SimInputStep* step = At(s.inputScript, s.inputStart, device.Now()))
         bits |= step->bits;
     if (f.coverOpen)

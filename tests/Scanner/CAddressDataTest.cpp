@@ -220,13 +220,27 @@ TEST(SRecordLine, ALineIsNeverReadPastItsLength)
         std::vector<char> exact(good.begin(), good.begin() + long(n));
         CAddressData r(TRUE);
         const int result = r.SetSRecord(exact.data(), int(n));
-        if (n < 14)
+        if (n == 14)
         {
-            EXPECT_EQ(result, n < 2 ? 0 : CAddressData::SREC_MALFORMED) << n;
+            // Type, count, address and a checksum in place of data: a record of no bytes.
+            EXPECT_EQ(result, CAddressData::SREC_OK);
+            EXPECT_EQ(r.GetRecordDataSize(), 0);
+            EXPECT_EQ(r.GetSize(), 0);
         }
-        if (n == good.size())
+        else if (n < good.size())
+        {
+            // Every other cut, also one that leaves an even run of digits, is emptied.
+            EXPECT_EQ(result, CAddressData::SREC_MALFORMED) << n;
+            EXPECT_EQ(r.GetAddress(), 0u) << n;
+            EXPECT_EQ(r.GetRecordDataSize(), 0) << n;
+            EXPECT_EQ(r.GetSize(), 0) << n;
+        }
+        else
         {
             EXPECT_EQ(result, CAddressData::SREC_OK);
+            EXPECT_EQ(r.GetAddress(), 0x10000000u);
+            EXPECT_EQ(std::vector<BYTE>(r.GetData(), r.GetData() + r.GetSize()),
+                      (std::vector<BYTE>{9, 8, 7, 6, 5}));
         }
     }
 }

@@ -179,6 +179,13 @@ TEST_F(DataLevelTest, EachFaultStopsWithItsText)
                  k = 0;
          },
          "White Level Error - Back", true},
+        // Each colour plane is checked on its own: one dark LED is enough to stop.
+        {"dead front red LED", 3, [this]() { SimFaultsOf(*device).ledStrength[SIDE_FRONT][0] = 0; },
+         "White Level Error - Front", true},
+        {"dead front green LED", 3, [this]() { SimFaultsOf(*device).ledStrength[SIDE_FRONT][1] = 0; },
+         "White Level Error - Front", true},
+        {"dead front blue LED", 3, [this]() { SimFaultsOf(*device).ledStrength[SIDE_FRONT][2] = 0; },
+         "White Level Error - Front", true},
         {"white minimum above the level", 1, [this]() { Profile("WhiteDataLevelCheckMin", 4000); },
          "White Level Error - Front", true},
         {"white maximum below the level", 3, [this]() { Profile("WhiteDataLevelCheckMax", 1000); },

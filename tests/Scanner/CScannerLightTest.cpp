@@ -156,6 +156,38 @@ TEST_F(LampAnaproTest, UsesTheReferencesOfItsResolution)
     }
 }
 
+TEST_F(LampAnaproTest, AimsAtTheTargetOfItsColourSwitches)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        BYTE dropout[2]; // front, back
+        int target;      // of both sides: p x 4096 / 100, below the colour maximum
+    };
+    const Case cases[] = {
+        {"colour", 3, {0, 0}, 2048},
+        {"dropout on the front", 3, {1, 0}, 1515},
+        {"dropout on the back", 3, {0, 2}, 1515},
+        {"gray", 1, {0, 0}, 1024},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mode(c.channels, 300);
+        scanner->byDropoutColour[SIDE_FRONT] = c.dropout[0];
+        scanner->byDropoutColour[SIDE_BACK] = c.dropout[1];
+        LogCapture log("light-target");
+        scanner->LightAdjustment();
+        const std::vector<int> max = log.Last("\tColorMaxLevel : Front ", "%d, Back %d", 2);
+        ASSERT_EQ(2u, max.size());
+        EXPECT_GT(max[0], c.target);
+        EXPECT_GT(max[1], c.target);
+        EXPECT_EQ(std::vector<int>({c.target, c.target}),
+                  log.Last("\tTarget(Color) Front : ", "%d, Back : %d", 2));
+    }
+}
+
 TEST_F(LampAnaproTest, ResetsTheShadingTablesToNeutral)
 {
     Mode(3, 300);

@@ -2,6 +2,7 @@
 // table files and the table's way into the flash.
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "Afx.h"
 #include "CCmdError.h"
 #include "CFile.h"
+#include "CGaussSmoother.h"
 #include "CMessageString.h"
 #include "AdjustmentTestUtil.h"
 #include "CAdjustDataReader.h"
@@ -202,6 +204,65 @@ TEST_F(DokotaiTest, WhiteSheetGivesBothTablesAndTheFlashHoldsTheSmoothedOne)
     // The sheet given back, the path empty for the second pass.
     EXPECT_EQ(1u, SimPaperOf(*device).tray.size());
     EXPECT_EQ(SimSheetPlace::None, SimPaperOf(*device).place);
+}
+
+TEST_F(DokotaiTest, BothSidesAreStoredInPixelOrderAndTheTableIsTheSmoothedRatio)
+{
+    // A narrow sheet off the middle: a wide margin of empty path at the first cells, a narrow one
+    // at the last, on both sides alike. A back curve left reversed shows the margins swapped.
+    SimSheet sheet = SimSheet::White();
+    sheet.widthMm = 150;
+    SimFaultsOf(*device).sheetShiftMm = 25; // the sheet covers 58 mm to 208 mm of the line
+    SimPaperOf(*device).AddSheets(sheet);
+    ASSERT_EQ("", Failure([&] { scanner->DokotaiAdjustment(); }));
+    const std::vector<Record> smoothRecords = ParseTable(ReadAll(TempFile("Dokotai.dat")));
+    const std::vector<Record> rawRecords = ParseTable(ReadAll(TempFile("DokotaiRaw.dat")));
+    ASSERT_EQ(12u, smoothRecords.size());
+    ASSERT_EQ(12u, rawRecords.size());
+
+    const double onSheet = 4096.0 * sheet.front.body / SimMediaLevels::kBacking;
+    CGaussSmoother smoother;
+    for (size_t r = 0; r < 12; r++)
+    {
+        const Record& raw = rawRecords[r];
+        const Record& smoothed = smoothRecords[r];
+        const int dpi = int(Le16(raw.header, 24));
+        const size_t pixels = Le32(raw.header, 12);
+        const size_t channels = Le16(raw.header, 4);
+        ASSERT_EQ(pixels * channels, raw.values.size());
+        ASSERT_EQ(raw.values.size(), smoothed.values.size());
+        for (size_t c = 0; c < channels; c++)
+        {
+            SCOPED_TRACE(testing::Message() << "record " << r << " plane " << c);
+            const auto at = [&](const Record& rec, double mm) {
+                return double(rec.values[c * pixels + size_t(mm * dpi / 25.4)]);
+            };
+            for (const Record* rec : {&raw, &smoothed})
+            {
+                EXPECT_NEAR(4096, at(*rec, 20), 4096 * 0.03) << "the wide margin, at the first cells";
+                EXPECT_NEAR(onSheet, at(*rec, 196), onSheet * 0.03) << "its mirror image lies on the sheet";
+                EXPECT_NEAR(4096, at(*rec, 212), 4096 * 0.03) << "the narrow margin";
+            }
+            // The table holds the raw curve smoothed, plane by plane, at the record's resolution.
+            CSumBuf in, out;
+            for (size_t k = 0; k < pixels; k++)
+                in.CUIntArray::Add(raw.values[c * pixels + k]);
+            SmoothDokotaiCurve(smoother, out, in, dpi);
+            ASSERT_EQ(INT_PTR(pixels), out.GetSize());
+            size_t differ = 0;
+            for (size_t k = 0; k < pixels; k++)
+            {
+                differ += smoothed.values[c * pixels + k] != raw.values[c * pixels + k];
+                if (smoothed.values[c * pixels + k] != WORD(out[INT_PTR(k)]))
+                {
+                    ADD_FAILURE() << "cell " << k << ": " << smoothed.values[c * pixels + k] << " against "
+                                  << out[INT_PTR(k)];
+                    break;
+                }
+            }
+            EXPECT_GT(differ, pixels / 10) << "smoothing changes the curve";
+        }
+    }
 }
 
 TEST_F(DokotaiTest, AnEmptyFeederStopsAfterThreeAttemptsWithNoFileAndTheFlashUntouched)
@@ -523,4 +584,40 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
         ASSERT_TRUE(scanner->OpenByName(kStiName));
     }
     SetScanMessageProc(nullptr);
+}
+
+TEST_F(SensorAdjustmentTest, ShadingSheetWaitEndsAtThe129thClearReading)
+{
+    std::deque<bool> flicker;
+    for (int i = 0; i < 128; i++)
+        flicker.insert(flicker.end(), {true, false});
+    const struct
+    {
+        const char* name;
+        std::deque<bool> sheetSeen; // per status read
+        DWORD reads;                // status reads until the restart
+    } cases[] = {
+        {"path clear", {}, 129},
+        {"sheet taken out after 200 readings", std::deque<bool>(200, true), 200 + 129},
+        // 128 clear readings with set ones between do not end it; the next clear one does.
+        {"sensor flickering", flicker, 256 + 1},
+    };
+    SxhSetTimeScaleForTest(0.01);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimFaultsOf(*device) = SimPhysicalFaults();
+        SimFaultsOf(*device).registrationReads = c.sheetSeen;
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, 1);
+        SimResetCommandCounts(*device);
+        EXPECT_EQ("", Failure([&] { scanner->ShadingPaperAdjustment(); }));
+        EXPECT_EQ(c.reads, SimCommandCount(*device, 0xFF, 0x52));
+        EXPECT_EQ(1u, SimCommandCount(*device, 0xE9));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(device->IsPresent());
+        scanner->CloseDevice();
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+    }
 }

@@ -212,33 +212,47 @@ TEST_F(AdjustmentTest, RegistDebugOutputs)
 
 TEST_F(AdjustmentTest, DoubleFeedTargetFromTheMeasuredSheet)
 {
-    SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
-    CMsgBuffer block(64);
-    for (int i = 0; i < 64; ++i)
-        block.SetByte(i, BYTE(0xA0 + i));
-    const int pickedTarget = 150;
-    block.SetWord(6, WORD(pickedTarget));
-    scanner->WriteDfdData(block);
-    scanner->SetResistData(WORD(-7), WORD(5));
+    const int receive = 107, paper = 150;
+    const struct
+    {
+        int target;
+        int revision; // (target - the parked sheet's level 150) / 2
+    } cases[] = {
+        {96, -27},
+        {97, -26}, // -53 / 2: toward zero, not down to -27
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        SimPaperOf(*device).AddSheets(SimSheet::RegistChart());
+        CMsgBuffer block(64);
+        for (int i = 0; i < 64; ++i)
+            block.SetByte(i, BYTE(0xA0 + i));
+        const int pickedTarget = 150;
+        block.SetWord(6, WORD(pickedTarget));
+        scanner->WriteDfdData(block);
+        scanner->SetResistData(WORD(-7), WORD(5));
+        scanner->m_Values[REG_DFD_TARGET].SetValue(c.target);
 
-    ASSERT_EQ(Failure([&] { scanner->DFDAdjustment(); }), "");
+        LogCapture log("dfd-revision");
+        ASSERT_EQ(Failure([&] { scanner->DFDAdjustment(); }), "");
+        EXPECT_EQ(log.Last("    Revision : ", "%d", 1), std::vector<int>{c.revision});
 
-    const int target = 96, receive = 107, paper = 150;
-    // The feed unit reads its paper level with the sheet parked; the detector measures the sheet as
-    // it is picked, against the target word the block held then.
-    const int revision = (target - SimSensors::kPaperDetectWithPaper) / 2;
-    const int value = SimSensors::kDfdTarget + (SimSensors::kDfdCoefficient - pickedTarget) / 2;
-    const int coefficient = std::max(0, value + revision);
-    CMsgBuffer after(64);
-    scanner->ReadDfdData(after);
-    EXPECT_EQ(after.GetWord(0), 0);
-    EXPECT_EQ(after.GetWord(2), receive * paper);
-    EXPECT_EQ(after.GetWord(4), 0xA4A5) << "thickness word kept";
-    EXPECT_EQ(after.GetWord(6), WORD(DWORD(coefficient) * target / receive));
-    for (int i = 8; i < 64; ++i)
-        EXPECT_EQ(after.GetByte(i), BYTE(0xA0 + i)) << i;
-    EXPECT_EQ(Regist(), std::make_pair(-7, 5)) << "regist words untouched";
-    EXPECT_TRUE(Contains(StatusTexts(), "Saving DFD Data..."));
+        // The feed unit reads its paper level with the sheet parked; the detector measures the
+        // sheet as it is picked, against the target word the block held then.
+        const int value = SimSensors::kDfdTarget + (SimSensors::kDfdCoefficient - pickedTarget) / 2;
+        const int coefficient = std::max(0, value + c.revision);
+        CMsgBuffer after(64);
+        scanner->ReadDfdData(after);
+        EXPECT_EQ(after.GetWord(0), 0);
+        EXPECT_EQ(after.GetWord(2), receive * paper);
+        EXPECT_EQ(after.GetWord(4), 0xA4A5) << "thickness word kept";
+        EXPECT_EQ(after.GetWord(6), WORD(DWORD(coefficient) * DWORD(c.target) / receive));
+        for (int i = 8; i < 64; ++i)
+            EXPECT_EQ(after.GetByte(i), BYTE(0xA0 + i)) << i;
+        EXPECT_EQ(Regist(), std::make_pair(-7, 5)) << "regist words untouched";
+        EXPECT_TRUE(Contains(StatusTexts(), "Saving DFD Data..."));
+    }
 }
 
 TEST_F(AdjustmentTest, DoubleFeedFailureLeavesTheBlockAsSetForTheScan)

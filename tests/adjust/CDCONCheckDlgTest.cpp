@@ -21,6 +21,13 @@ using Sent = std::vector<std::string>;
 
 const char kLampsOff[] = "53: 00 00 00 00 00";
 
+// The A/D average that no control reaches, for the test to call.
+class CDconAverageDlg : public CDCONCheckDlg
+{
+public:
+    using CDCONCheckDlg::AverageAdChannel1;
+};
+
 class DconCheckTest : public AppTest
 {
 protected:
@@ -32,7 +39,7 @@ protected:
         ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
         device->ClearRecords();
     }
-    void Run(std::function<void(CDCONCheckDlg&)> step)
+    template <class TDialog = CDCONCheckDlg> void Run(std::function<void(CDCONCheckDlg&)> step)
     {
         if (!m_ruled)
         {
@@ -44,7 +51,7 @@ protected:
         }
         m_step = std::move(step);
         {
-            CDCONCheckDlg dlg;
+            TDialog dlg;
             EXPECT_EQ(LocDoModal(dlg, IDD_DCON_CHECK), IDCANCEL);
         }
         EXPECT_TRUE(driver.Failures().empty());
@@ -258,11 +265,23 @@ TEST_F(DconCheckTest, ItsButtonsOpenTheSensorFeedAndDoubleFeedDialogsWhileThePic
 TEST_F(DconCheckTest, AChataCountIsKeptInTheSectionOfTheCaption)
 {
     Open();
-    SetProfileInt("Dcon Check", "Chata Count", 7);
-    Run([&](CDCONCheckDlg&) {});
+    SetProfileInt("Dcon Check", "Chata Count", 2);
+    std::vector<int> averages;
+    Run<CDconAverageDlg>([&](CDCONCheckDlg& dlg) {
+        for (BYTE level : {10, 20, 60})
+        {
+            {
+                std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+                SimVendorOf(*device).adValues[1] = level;
+            }
+            averages.push_back(static_cast<CDconAverageDlg&>(dlg).AverageAdChannel1());
+        }
+    });
+    // The stored count, not the default of 10, decides how many reads the mean keeps.
+    EXPECT_EQ(averages, (std::vector<int>{10, 15, 40}));
     DWORD value = 0;
     ASSERT_TRUE(GetProfileInt("Dcon Check", "Chata Count", &value));
-    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(value, 2u);
 }
 
 TEST_F(DconCheckTest, ClosingWhileTheStatusReadIsHeldLeavesNoThreadAndEverythingOff)

@@ -445,3 +445,42 @@ TEST_F(FirmLoadTest, AScannerThatDoesNotComeBackInBootModeEndsTheLoadWithAMessag
     EXPECT_TRUE(driver.Failures().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(FirmLoadTest, AUnitThatRefusesItsBootProgramIsToldAndNothingIsWritten)
+{
+    ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+    const std::vector<std::vector<BYTE>> before = Flash();
+    const std::string path = MakeFile("noboot", kFirmware);
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        SimFaultRule rule;
+        rule.opcode = 0xFF;
+        rule.byte2 = 0x65;
+        rule.sense = SimSense::Of(4, 0x4400);
+        SimAddFault(*device, rule);
+        SimResetCommandCounts(*device);
+        const size_t boxes = driver.MessageBoxes().size();
+        bool shown = false;
+        m_step = [&](CDialog&) { shown = true; };
+        // The dialog ends as OK ends it, with the unit's error told over it.
+        EXPECT_EQ(Run(path), 1);
+        EXPECT_FALSE(shown) << "no load starts";
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(driver.MessageBoxes().back().text, "Scanner hardware problem.");
+        EXPECT_EQ(driver.MessageBoxes().back().caption, "");
+        EXPECT_NE(driver.MessageBoxes().back().owner, HWND(NULL)) << "over the dialog";
+        // Tried once each time: the scanner object does not take the unit for one in boot mode.
+        EXPECT_EQ(SimCommandCount(*device, 0xFF, 0x65), 1u);
+        EXPECT_EQ(SimCommandCount(*device, 0x2C), 0u);
+        EXPECT_EQ(SimCommandCount(*device, 0x2D), 0u);
+        EXPECT_FALSE(app->m_Scanner.IsBootMode());
+        EXPECT_FALSE(device->InBootMode());
+        SimClearFaultRules(*device);
+    }
+    EXPECT_TRUE(Flash() == before);
+    EXPECT_TRUE(driver.Failures().empty());
+}
+} // namespace

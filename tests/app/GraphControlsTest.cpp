@@ -290,6 +290,6 @@ TEST(GraphControls, EnlargedViewFollowsItsSourceUntilEscCloses)
         EXPECT_EQ(g.m_pView, nullptr);
         // Nothing is fed any more: the source's timer is gone with the view.
         g.DrawData(Series({50}, 50), CSumBuf::RESIZE_MEAN, 0);
-        d.PumpUntil([] { return false; }, 300);
+        EXPECT_FALSE(::KillTimer(g.m_hWnd, CDrawGraph::kFeedTimer));
     });
 }

@@ -80,23 +80,44 @@ TEST_F(MainDialogJobsTest, InitializeAndClearResetTheCountersAndShowTheNewCount)
 
 TEST_F(MainDialogJobsTest, ScaleRateShowsTheModelsInstructionAndAFailedRunnerLeavesTheDialogOpen)
 {
-    Open(6, "SX-780");
-    bool runner = false, after = false;
+    const char kUTurn[] = "Set U turn pass and separate mode on scanner, before you start adjustment.";
+    const char kSeparation[] = "Set separation-mode on, before you start adjustment.";
+    const struct
+    {
+        const char* product;
+        const char* instruction;
+    } cases[] = {
+        {"SX-780", kUTurn},       {"SX-H365", kUTurn},     {"SX-H480", kUTurn},
+        {"SX-H390", kSeparation}, {"SX-H380", kSeparation},
+    };
+    bool runner = false;
     driver.OnModal(IDD_ADJUSTMENT, [&](CDialog& dlg) {
         runner = true;
         driver.Close(dlg.m_hWnd);
     });
-    Run([&](CDialog& dlg) {
-        EXPECT_TRUE(driver.Click(dlg, IDC_SCALE_RATE_ADJUSTMENT));
-        // The stop ends the handler only; the main dialog still answers.
-        after = driver.IsVisible(dlg, IDC_CLOSE);
-    });
-    EXPECT_TRUE(runner);
-    EXPECT_TRUE(after);
-    const auto& boxes = driver.MessageBoxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front().text, "Set U turn pass and separate mode on scanner, before you start adjustment.");
-    EXPECT_EQ(boxes.front().caption, "Scale adjustment");
-    EXPECT_EQ(boxes.front().type & 0xF, UINT(MB_OKCANCEL));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.product);
+        app->m_Scanner.CloseDevice();
+        Open(6, c.product);
+        runner = false;
+        bool after = false;
+        const size_t boxesBefore = driver.MessageBoxes().size();
+        Run([&](CDialog& dlg) {
+            EXPECT_TRUE(driver.Click(dlg, IDC_SCALE_RATE_ADJUSTMENT));
+            // The stop ends the handler only; the main dialog still answers.
+            after = driver.IsVisible(dlg, IDC_CLOSE);
+        });
+        EXPECT_TRUE(runner);
+        EXPECT_TRUE(after);
+        const auto& boxes = driver.MessageBoxes();
+        // The instruction first; the runner's own failure follows it.
+        ASSERT_GT(boxes.size(), boxesBefore);
+        const auto& box = boxes[boxesBefore];
+        EXPECT_EQ(box.text, c.instruction);
+        EXPECT_EQ(box.caption, "Scale adjustment");
+        EXPECT_EQ(box.type & 0xF, UINT(MB_OKCANCEL));
+        EXPECT_EQ(box.owner, m_hMain);
+    }
     EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
 }

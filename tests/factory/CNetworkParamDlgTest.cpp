@@ -2,6 +2,7 @@
 // parameter list, the command files written with the values, and no key left in the clear.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,62 @@ TEST_F(NetworkParamTest, AFailingCheckKeepsTheDialogOpen)
         }
         app->m_Scanner.CloseDevice();
     }
+}
+
+TEST_F(NetworkParamTest, TheLedButtonBlinksOneByteAtATimeAndAgainGoesBackToAlternating)
+{
+    device->Store().SetInt("vpd.wireless", 1);
+    OpenAsAdmin();
+    const auto patterns = [&] {
+        std::vector<std::vector<BYTE>> out;
+        for (const SimRecord& r : device->Records())
+            if (r.cdb.size() == 10 && r.cdb[0] == 0xFF && r.cdb[2] == 0xA1 && r.cdb[5] == 0x01)
+                out.push_back(r.dataOut);
+        return out;
+    };
+    // The mode is shared by every opening: start from the alternating one.
+    CNetworkParamDlg::s_nLedMode = 0;
+    std::vector<std::vector<BYTE>> seen;
+    size_t single = 0, reset = 0;
+    Run([&](CDialog& d) {
+        ASSERT_TRUE(driver.PumpUntil([&] { return !patterns().empty(); }, 3000));
+        single = patterns().size();
+        ASSERT_TRUE(driver.Click(d, IDC_LED_MODE));
+        ASSERT_TRUE(driver.PumpUntil([&] { return patterns().size() >= single + 9; }, 5000));
+        reset = patterns().size();
+        ASSERT_TRUE(driver.Click(d, IDC_LED_MODE));
+        ASSERT_TRUE(driver.PumpUntil([&] { return patterns().size() >= reset + 3; }, 5000));
+        seen = patterns();
+    });
+    ASSERT_GE(seen.size(), reset + 3);
+    const std::vector<BYTE> even = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+    const std::vector<BYTE> odd = {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
+    for (size_t i = 0; i < single; i++)
+        EXPECT_TRUE(seen[i] == even || seen[i] == odd) << i;
+
+    // One byte at a time, in the order 2, 0, 6, 4, 3, 1, 7, 5 from wherever the tick stands.
+    const std::vector<int> order = {2, 0, 6, 4, 3, 1, 7, 5};
+    int at = -1;
+    for (size_t i = single; i < reset; i++)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(seen[i].size(), 8u);
+        ASSERT_EQ(std::count(seen[i].begin(), seen[i].end(), 0xFF), 1);
+        ASSERT_EQ(std::count(seen[i].begin(), seen[i].end(), 0), 7);
+        const int byte = int(std::find(seen[i].begin(), seen[i].end(), 0xFF) - seen[i].begin());
+        const int position = int(std::find(order.begin(), order.end(), byte) - order.begin());
+        if (at >= 0)
+        {
+            EXPECT_EQ(position, (at + 1) % 8);
+        }
+        at = position;
+    }
+    // A second press: one tick with every LED off, then the alternating pattern again.
+    EXPECT_EQ(seen[reset], std::vector<BYTE>(8, 0));
+    EXPECT_TRUE(seen[reset + 1] == even || seen[reset + 1] == odd);
+    EXPECT_NE(seen[reset + 1], seen[reset + 2]);
+    EXPECT_TRUE(seen[reset + 2] == even || seen[reset + 2] == odd);
+    EXPECT_EQ(CNetworkParamDlg::s_nLedMode, 0);
 }
 
 TEST_F(NetworkParamTest, TheAdminListShowsBothBlocksWithKeysMasked)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CNetworkParams2.h"
 #include "CNetworkParamsEx.h"
@@ -75,6 +76,161 @@ TEST(NetworkParametersTest, EachKindShowsItsFieldAsTheLayoutSays)
     EXPECT_EQ(S(wireless.GetValueByName("SSID~AP0")).size(), 33u);
     EXPECT_EQ(S(wireless.GetValueByName("ssid~ap0")), "Unknown key name") << "names are case-sensitive";
     EXPECT_EQ(S(wireless.GetValueByName("NO SUCH")), "Unknown key name");
+}
+
+namespace
+{
+enum class Kind
+{
+    Section,
+    Channel,
+    Byte,
+    Dword,
+    Ascii,
+    Hex
+};
+
+struct Layout
+{
+    int offset, size; // -1 for a heading
+    Kind kind;
+    const char* name;
+    const char* note;
+};
+
+Kind KindOf(CParamBase* item)
+{
+    // A channel is a byte as well: ask for the narrower class first.
+    if (dynamic_cast<CParamChannel*>(item))
+        return Kind::Channel;
+    if (dynamic_cast<CParamByte*>(item))
+        return Kind::Byte;
+    if (dynamic_cast<CParamDword*>(item))
+        return Kind::Dword;
+    if (dynamic_cast<CParamAscii*>(item))
+        return Kind::Ascii;
+    if (dynamic_cast<CParamHexArray*>(item))
+        return Kind::Hex;
+    EXPECT_NE(dynamic_cast<CParamSection*>(item), nullptr) << S(item->GetName());
+    return Kind::Section;
+}
+
+// Every item in list order against the layout: a shifted or resized field reads its neighbour's
+// bytes, which a round trip through the same items can never show.
+void ExpectLayout(CNetworkParameters& block, const std::vector<Layout>& layout)
+{
+    ASSERT_EQ(block.GetItemCount(), int(layout.size()));
+    for (int i = 0; i < block.GetItemCount(); i++)
+    {
+        CParamBase* item = block.GetItem(i);
+        const Layout& want = layout[size_t(i)];
+        SCOPED_TRACE(testing::Message() << "item " << i + 1 << " " << want.name);
+        EXPECT_EQ(S(item->GetName()), want.name);
+        EXPECT_EQ(KindOf(item), want.kind);
+        EXPECT_EQ(S(item->GetNote()), want.note);
+        const CParamValBase* field = dynamic_cast<CParamValBase*>(item);
+        EXPECT_EQ(field ? field->GetOffset() : -1, want.offset);
+        EXPECT_EQ(field ? field->GetSize() : -1, want.size);
+    }
+}
+} // namespace
+
+TEST(NetworkParametersTest, EveryItemLiesWhereTheBlockLayoutPutsIt)
+{
+    CNetworkParamsEx device;
+    device.Build();
+    ExpectLayout(device, {
+        {0, 2, Kind::Ascii, "Regular Domain", ""},
+        {16, 6, Kind::Hex, "MAC Address", ""},
+        {32, 16, Kind::Ascii, "Version", ""},
+        {256, 64, Kind::Ascii, "Vendor ID", ""},
+        {320, 64, Kind::Ascii, "Product ID", ""},
+        {352, 64, Kind::Ascii, "Device ID", ""},
+        {384, 32, Kind::Ascii, "Model Number", ""},
+        {416, 32, Kind::Ascii, "Serial Number", ""},
+        {448, 32, Kind::Ascii, "Product Descriptor", ""},
+    });
+
+    CNetworkParams2 wireless;
+    wireless.Build();
+    ExpectLayout(wireless, {
+            {-1, -1, Kind::Section, "AP0", ""},
+            {1, 1, Kind::Channel, "CHANNEL~AP0", "(1-13ch)"},
+            {4, 1, Kind::Byte, "NETWORK AUTH~AP0", "0:Open, 1:WPA2, 2:WPA MIX"},
+            {7, 1, Kind::Byte, "WPA ENCRIPT~AP0", "0:AES, 1:AUTO"},
+            {12, 1, Kind::Byte, "ENABLE WPS~AP0", "0:Enable, 1:Disable"},
+            {16, 33, Kind::Ascii, "SSID~AP0", "1 - 32 characters"},
+            {64, 28, Kind::Ascii, "WL_WEP_KEY0_AP0", "aaa"},
+            {96, 28, Kind::Ascii, "WL_WEP_KEY1_AP0", "aaa"},
+            {128, 28, Kind::Ascii, "WL_WEP_KEY2_AP0", "aaa"},
+            {160, 28, Kind::Ascii, "WL_WEP_KEY3_AP0", "aaa"},
+            {192, 65, Kind::Ascii, "WL_WPA_PSK_AP0", "aaa"},
+            {352, 1, Kind::Byte, "WL_TX_POWER_AP0", "aaa"},
+            {368, 9, Kind::Ascii, "WL_WPS_PINCODE_STA", "aaa"},
+            {450, 1, Kind::Byte, "WL_WEP_ENABLE_ST0", "aaa"},
+            {451, 1, Kind::Byte, "WL_WEP_KEY_ID_ST0", "aaa"},
+            {452, 1, Kind::Byte, "WL_NETWORK_AUTH_ST0", "aaa"},
+            {454, 1, Kind::Byte, "WL_WPA_ENCRIPT_ST0", "aaa"},
+            {457, 1, Kind::Byte, "WL_TX_POWER_ST0", "aaa"},
+            {-1, -1, Kind::Section, "ST0", ""},
+            {464, 33, Kind::Ascii, "SSID~ST0", "aaa"},
+            {512, 28, Kind::Ascii, "WL_WEP_KEY0_ST0", "aaa"},
+            {544, 28, Kind::Ascii, "WL_WEP_KEY1_ST0", "aaa"},
+            {576, 28, Kind::Ascii, "WL_WEP_KEY2_ST0", "aaa"},
+            {608, 28, Kind::Ascii, "WL_WEP_KEY3_ST0", "aaa"},
+            {640, 65, Kind::Ascii, "SECURITY KEY~ST0", "aaa"},
+            {738, 1, Kind::Byte, "WL_WEP_ENABLE_ST1", "aaa"},
+            {739, 1, Kind::Byte, "WL_WEP_KEY_ID_ST1", "aaa"},
+            {740, 1, Kind::Byte, "WL_NETWORK_AUTH_ST1", "aaa"},
+            {742, 1, Kind::Byte, "WL_WPA_ENCRIPT_ST1", "aaa"},
+            {-1, -1, Kind::Section, "ST1", ""},
+            {752, 33, Kind::Ascii, "SSID~ST1", "aaa"},
+            {800, 28, Kind::Ascii, "WL_WEP_KEY0_ST1", "aaa"},
+            {832, 28, Kind::Ascii, "WL_WEP_KEY1_ST1", "aaa"},
+            {864, 28, Kind::Ascii, "WL_WEP_KEY2_ST1", "aaa"},
+            {896, 28, Kind::Ascii, "WL_WEP_KEY3_ST1", "aaa"},
+            {928, 65, Kind::Ascii, "WL_WPA_PSK_ST1", "aaa"},
+            {-1, -1, Kind::Section, "DHCPSRV", ""},
+            {1024, 1, Kind::Byte, "DHCPSRV_ENABLE", "aaa"},
+            {1025, 4, Kind::Dword, "DHCPSRV_IP_START", "aaa"},
+            {1029, 4, Kind::Dword, "DHCPSRV_IP_END", "aaa"},
+            {1033, 4, Kind::Dword, "DHCPSRV_NETMASK", "aaa"},
+            {1040, 4, Kind::Dword, "DHCPSRV_LEASE_TIME", "aaa"},
+            {1044, 4, Kind::Dword, "DHCPSRV_GATEWAY", "aaa"},
+            {1074, 1, Kind::Byte, "WL_WEP_ENABLE_ST2", "aaa"},
+            {1075, 1, Kind::Byte, "WL_WEP_KEY_ID_ST2", "aaa"},
+            {1076, 1, Kind::Byte, "WL_NETWORK_AUTH_ST2", "aaa"},
+            {1078, 1, Kind::Byte, "WL_WPA_ENCRIPT_ST2", "aaa"},
+            {-1, -1, Kind::Section, "ST2", ""},
+            {1088, 33, Kind::Ascii, "WL_SSID_ST2", "aaa"},
+            {1136, 28, Kind::Ascii, "WL_WEP_KEY0_ST2", "aaa"},
+            {1168, 28, Kind::Ascii, "WL_WEP_KEY1_ST2", "aaa"},
+            {1200, 28, Kind::Ascii, "WL_WEP_KEY2_ST2", "aaa"},
+            {1232, 28, Kind::Ascii, "WL_WEP_KEY3_ST2", "aaa"},
+            {1264, 65, Kind::Ascii, "WL_WPA_PSK_ST2", "aaa"},
+            {1362, 1, Kind::Byte, "WL_WEP_ENABLE_ST3", "aaa"},
+            {1363, 1, Kind::Byte, "WL_WEP_KEY_ID_ST3", "aaa"},
+            {1364, 1, Kind::Byte, "WL_NETWORK_AUTH_ST3", "aaa"},
+            {1366, 1, Kind::Byte, "WL_WPA_ENCRIPT_ST3", "aaa"},
+            {-1, -1, Kind::Section, "ST3", ""},
+            {1376, 33, Kind::Ascii, "WL_SSID_ST3", "aaa"},
+            {1424, 28, Kind::Ascii, "WL_WEP_KEY0_ST3", "aaa"},
+            {1456, 28, Kind::Ascii, "WL_WEP_KEY1_ST3", "aaa"},
+            {1488, 28, Kind::Ascii, "WL_WEP_KEY2_ST3", "aaa"},
+            {1520, 28, Kind::Ascii, "WL_WEP_KEY3_ST3", "aaa"},
+            {1552, 65, Kind::Ascii, "WL_WPA_PSK_ST3", "aaa"},
+            {1682, 1, Kind::Byte, "WL_WEP_ENABLE_ST4", "aaa"},
+            {1683, 1, Kind::Byte, "WL_WEP_KEY_ID_ST4", "aaa"},
+            {1684, 1, Kind::Byte, "WL_NETWORK_AUTH_ST4", "aaa"},
+            {1686, 1, Kind::Byte, "WL_WPA_ENCRIPT_ST4", "aaa"},
+            {1696, 33, Kind::Ascii, "WL_SSID_ST4", "aaa"},
+            {1744, 28, Kind::Ascii, "WL_WEP_KEY0_ST4", "aaa"},
+            {1776, 28, Kind::Ascii, "WL_WEP_KEY1_ST4", "aaa"},
+            {1808, 28, Kind::Ascii, "WL_WEP_KEY2_ST4", "aaa"},
+            {1840, 28, Kind::Ascii, "WL_WEP_KEY3_ST4", "aaa"},
+            {1872, 65, Kind::Ascii, "WL_WPA_PSK_ST4", "aaa"},
+            {2256, 33, Kind::Ascii, "WL_SSID_WPS_AP", "aaa"},
+    });
 }
 
 TEST(NetworkParametersTest, DeviceBlockTextsEndAtTheirFirstNulAcrossOverlaps)

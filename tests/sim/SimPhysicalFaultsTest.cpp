@@ -232,6 +232,16 @@ TEST_F(PhysicalFaultsTest, TransferAndPaperFaults)
              EXPECT_LT(page.At(41, 0, 0, 425), 1024);
              EXPECT_GT(page.At(41, 0, 0, 2126), 2000);
          }},
+        {"sheet off the middle", [](SimPhysicalFaults& f) { f.sheetShiftMm = 50; },
+         [&] {
+             SimSheet dark = SimSheet::White();
+             dark.widthMm = 100;
+             dark.front.body = 0.05;
+             const ScanPage page = Feed(dark, 60);
+             // 108 mm to 208 mm of the line in place of 58 mm to 158 mm.
+             EXPECT_GT(page.At(300, 0, 0, 100 * 300 * 10 / 254), 2000);
+             EXPECT_LT(page.At(300, 0, 0, 180 * 300 * 10 / 254), 1024);
+         }},
         {"sheet not ejected", [](SimPhysicalFaults& f) { f.noEject = true; },
          [&] {
              Feed(SimSheet::White(), 60);
@@ -281,6 +291,13 @@ TEST_F(PhysicalFaultsTest, SensorFaults)
          }},
         {"registration bit stuck", [](SimPhysicalFaults& f) { f.stuckBits = 0x02000000; },
          [&] { EXPECT_EQ(0x02000000u, Status()); }},
+        {"a sheet seen read by read", [](SimPhysicalFaults& f) { f.registrationReads = {true, false, true}; },
+         [&] {
+             EXPECT_EQ(0x02000000u, Status());
+             EXPECT_EQ(0u, Status());
+             EXPECT_EQ(0x02000000u, Status());
+             EXPECT_EQ(0u, Status()) << "used up: the path as it is";
+         }},
         {"ultrasonic noise", [](SimPhysicalFaults& f) { f.ussNoise = 50; },
          [&] {
              CByteArray uss;
