@@ -4,8 +4,9 @@
 # the administrator's: the access-code file, the key file, the wireless key piece and the program
 # INI hold secrets or site settings and are never installed. What a desktop and the device manager
 # must find (menu entry, icon, udev rule, documentation) goes to the system's own folders.
+set(SXH_INSTALL_PREFIX "/opt/sxh480")
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-  set(CMAKE_INSTALL_PREFIX "/opt/sxh480" CACHE PATH "Where the program and its own files go" FORCE)
+  set(CMAKE_INSTALL_PREFIX ${SXH_INSTALL_PREFIX} CACHE PATH "Where the program and its own files go" FORCE)
 endif()
 set(SXH_PACKAGE_NAME sxh480-tool)
 set(SXH_PACKAGE_CONTACT "SXH480 Tool maintainers <service-tools@morva-electronics.example>")
@@ -46,7 +47,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 board checkers and administrators look into, adjust and repair an SX-H480
 sheet-fed document scanner: counters and settings, mechanical and sensor
 tests, adjustments, firmware and test scans.")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${SXH_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
