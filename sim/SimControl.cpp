@@ -74,7 +74,8 @@ long Integer(const std::string& text, long min, long max, int base = 10)
     errno = 0;
     const long v = std::strtol(text.c_str(), &end, base);
     if (text.empty() || *end || errno || v < min || v > max)
-        throw Refused{"not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": " + text};
+        throw Refused{"not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": " +
+                      text};
     return v;
 }
 
@@ -168,60 +169,74 @@ struct FaultImpl
     std::function<void(SimDevice&)> off;
 };
 
-SimPhysicalFaults& F(SimDevice& d) { return SimFaultsOf(d); }
+SimPhysicalFaults& F(SimDevice& d)
+{
+    return SimFaultsOf(d);
+}
 
 const std::vector<FaultImpl>& FaultTable()
 {
     static const SimPhysicalFaults healthy;
     static const std::vector<FaultImpl> table = {
-        {"residue-extra", 1, 1, [](SimDevice& d, const Words& a) { F(d).residueExtra = DWORD(Integer(a[0], 0, 1 << 30)); },
+        {"residue-extra", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).residueExtra = DWORD(Integer(a[0], 0, 1 << 30)); },
          [](SimDevice& d) { F(d).residueExtra = 0; }},
-        {"partial-line", 1, 1, [](SimDevice& d, const Words& a) { F(d).partialLineBytes = DWORD(Integer(a[0], 0, 1 << 20)); },
+        {"partial-line", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).partialLineBytes = DWORD(Integer(a[0], 0, 1 << 20)); },
          [](SimDevice& d) { F(d).partialLineBytes = 0; }},
-        {"jam-at-read", 1, 1, [](SimDevice& d, const Words& a) { F(d).jamAtRead = int(Integer(a[0], 1, 1 << 20)); },
+        {"jam-at-read", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).jamAtRead = int(Integer(a[0], 1, 1 << 20)); },
          [](SimDevice& d) { F(d).jamAtRead = 0; }},
         {"main-motor-error", 1, 1, [](SimDevice& d, const Words& a) { F(d).mainMotorError = Hex(a[0]); },
          [](SimDevice& d) { F(d).mainMotorError = 0; }},
         {"pick-motor-error", 1, 1, [](SimDevice& d, const Words& a) { F(d).pickMotorError = Hex(a[0]); },
          [](SimDevice& d) { F(d).pickMotorError = 0; }},
         {"diagnostic-fails", 0, 0,
-         [](SimDevice& d, const Words&) { KeepRule(d, "diagnostic-fails", SimAddFault(d, FailingRule(0x1C, -1))); },
+         [](SimDevice& d, const Words&)
+         { KeepRule(d, "diagnostic-fails", SimAddFault(d, FailingRule(0x1C, -1))); },
          [](SimDevice& d) { DropRule(d, "diagnostic-fails"); }},
         {"cover-open", 0, 0, [](SimDevice& d, const Words&) { F(d).coverOpen = true; },
          [](SimDevice& d) { F(d).coverOpen = false; }},
         {"dead-side", 1, 1, [](SimDevice& d, const Words& a) { F(d).deadSide[Side(a[0])] = true; },
          [](SimDevice& d) { F(d).deadSide[0] = F(d).deadSide[1] = false; }},
         {"weak-led", 3, 3,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const int side = Side(a[0]), colour = Colour(a[1]);
              F(d).ledStrength[side][colour] = Real(a[2], 0, 1);
          },
-         [](SimDevice& d) {
+         [](SimDevice& d)
+         {
              for (auto& side : F(d).ledStrength)
                  for (double& led : side)
                      led = 1;
          }},
         {"dark-level", 2, 2,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const int side = Side(a[0]);
              F(d).darkLevel[side] = Real(a[1], 0, 4095);
          },
-         [](SimDevice& d) { F(d).darkLevel[0] = healthy.darkLevel[0], F(d).darkLevel[1] = healthy.darkLevel[1]; }},
+         [](SimDevice& d)
+         { F(d).darkLevel[0] = healthy.darkLevel[0], F(d).darkLevel[1] = healthy.darkLevel[1]; }},
         {"stuck-plane", 2, 2,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const int side = Side(a[0]), colour = Colour(a[1]);
              F(d).stuckSide = side, F(d).stuckColour = colour;
          },
          [](SimDevice& d) { F(d).stuckSide = F(d).stuckColour = -1; }},
         {"bad-pixels", 3, 3,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const int side = Side(a[0]), colour = Colour(a[1]);
              const double rate = Real(a[2], 0, 1);
              F(d).badPixelSide = side, F(d).badPixelColour = colour, F(d).badPixelRate = rate;
          },
          [](SimDevice& d) { F(d).badPixelSide = F(d).badPixelColour = -1, F(d).badPixelRate = 0; }},
         {"cross-talk", 3, 4,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const int side = Side(a[0]), colour = Colour(a[1]);
              const double amount = Real(a[2], 0, 1);
              if (a.size() == 4 && a[3] != "other-side")
@@ -229,12 +244,14 @@ const std::vector<FaultImpl>& FaultTable()
              F(d).crossTalkSide = side, F(d).crossTalkColour = colour, F(d).crossTalk = amount;
              F(d).crossTalkOtherSide = a.size() == 4;
          },
-         [](SimDevice& d) {
+         [](SimDevice& d)
+         {
              F(d).crossTalkSide = F(d).crossTalkColour = -1, F(d).crossTalk = 0;
              F(d).crossTalkOtherSide = false;
          }},
         {"flash-write-error", 0, 1,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const DWORD passing = a.empty() ? 0 : DWORD(Integer(a[0], 0, 1 << 20));
              DropRule(d, "flash-write-error");
              KeepRule(d, "flash-write-error", SimInjectFault(d, SimNamedFault::FlashWriteError, passing));
@@ -245,30 +262,33 @@ const std::vector<FaultImpl>& FaultTable()
         {"flash-erase-ignored", 0, 0, [](SimDevice& d, const Words&) { SimFlashOf(d).eraseIgnored = true; },
          [](SimDevice& d) { SimFlashOf(d).eraseIgnored = false; }},
         {"load-interrupted", 0, 1,
-         [](SimDevice& d, const Words& a) {
+         [](SimDevice& d, const Words& a)
+         {
              const DWORD ms = a.empty() ? 0 : DWORD(Integer(a[0], 1, 600000));
              DropRule(d, "load-interrupted");
              KeepRule(d, "load-interrupted", SimInjectFault(d, SimNamedFault::LoadInterrupted, ms));
          },
          [](SimDevice& d) { DropRule(d, "load-interrupted"); }},
         {"reenumeration-delay", 1, 1,
-         [](SimDevice& d, const Words& a) {
-             SimStatusOf(d).restartAbsentMs = a[0] == "never" ? INFINITE : DWORD(Integer(a[0], 0, 600000));
-         },
+         [](SimDevice& d, const Words& a)
+         { SimStatusOf(d).restartAbsentMs = a[0] == "never" ? INFINITE : DWORD(Integer(a[0], 0, 600000)); },
          [](SimDevice& d) { SimStatusOf(d).restartAbsentMs = SimStatusState().restartAbsentMs; }},
         {"boot-mode", 0, 0, [](SimDevice& d, const Words&) { d.SetBootMode(true); },
          [](SimDevice& d) { d.SetBootMode(false); }},
         {"vital-data-fails", 0, 0,
-         [](SimDevice& d, const Words&) {
+         [](SimDevice& d, const Words&)
+         {
              DropRule(d, "vital-data-fails");
              KeepRule(d, "vital-data-fails", SimInjectFault(d, SimNamedFault::VitalDataFails));
          },
          [](SimDevice& d) { DropRule(d, "vital-data-fails"); }},
         {"feed-factor", 1, 1, [](SimDevice& d, const Words& a) { F(d).feedFactor = Real(a[0], 0.5, 1.5); },
          [](SimDevice& d) { F(d).feedFactor = healthy.feedFactor; }},
-        {"leading-offset", 1, 1, [](SimDevice& d, const Words& a) { F(d).leadingOffset = int(Integer(a[0], -1000, 1000)); },
+        {"leading-offset", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).leadingOffset = int(Integer(a[0], -1000, 1000)); },
          [](SimDevice& d) { F(d).leadingOffset = healthy.leadingOffset; }},
-        {"trailing-offset", 1, 1, [](SimDevice& d, const Words& a) { F(d).trailingOffset = int(Integer(a[0], -1000, 1000)); },
+        {"trailing-offset", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).trailingOffset = int(Integer(a[0], -1000, 1000)); },
          [](SimDevice& d) { F(d).trailingOffset = healthy.trailingOffset; }},
         {"edge-one-column", 0, 0, [](SimDevice& d, const Words&) { F(d).edgeOneColumn = true; },
          [](SimDevice& d) { F(d).edgeOneColumn = false; }},
@@ -282,13 +302,15 @@ const std::vector<FaultImpl>& FaultTable()
          [](SimDevice& d) { F(d).ussNoise = healthy.ussNoise; }},
         {"wireless-version-mismatch", 0, 0,
          [](SimDevice& d, const Words&) { SimInjectFault(d, SimNamedFault::WirelessVersionMismatch); },
-         [](SimDevice& d) { SimSetModuleVersions(d, {{"WLAN MODULE", "1.0.3"}}); }},
+         [](SimDevice& d) {
+             SimSetModuleVersions(d, {{"WLAN MODULE", "1.0.3"}});
+         }},
         {"wireless-led-stuck", 1, 1,
-         [](SimDevice& d, const Words& a) {
-             SimInjectFault(d, SimNamedFault::WirelessLedStuck, DWORD(Integer(a[0], 0, 3)));
-         },
+         [](SimDevice& d, const Words& a)
+         { SimInjectFault(d, SimNamedFault::WirelessLedStuck, DWORD(Integer(a[0], 0, 3))); },
          [](SimDevice& d) { SimWirelessOf(d).ledStuck = false; }},
-        {"wireless-power-low", 0, 0, [](SimDevice& d, const Words&) { SimInjectFault(d, SimNamedFault::WirelessPowerLow); },
+        {"wireless-power-low", 0, 0,
+         [](SimDevice& d, const Words&) { SimInjectFault(d, SimNamedFault::WirelessPowerLow); },
          [](SimDevice& d) { SimSetWirelessPower(d, 90, 100); }},
         {"device-versions-empty", 0, 0,
          [](SimDevice& d, const Words&) { SimInjectFault(d, SimNamedFault::DeviceVersionsEmpty); },
@@ -302,29 +324,37 @@ const std::vector<FaultImpl>& FaultTable()
         {"device-versions-over-hundred", 0, 0,
          [](SimDevice& d, const Words&) { SimInjectFault(d, SimNamedFault::DeviceVersionsOverHundred); },
          [](SimDevice& d) { SimSetDeviceVersions(d, HealthyDeviceVersions(d)); }},
-        {"events-never-empty", 0, 0, [](SimDevice& d, const Words&) { SimStatusOf(d).eventsNeverEmpty = true; },
+        {"events-never-empty", 0, 0,
+         [](SimDevice& d, const Words&) { SimStatusOf(d).eventsNeverEmpty = true; },
          [](SimDevice& d) { SimStatusOf(d).eventsNeverEmpty = false; }},
         {"service-page-fails", 0, 0,
-         [](SimDevice& d, const Words&) { KeepRule(d, "service-page-fails", SimAddFault(d, FailingRule(0x28, 0x8C))); },
+         [](SimDevice& d, const Words&)
+         { KeepRule(d, "service-page-fails", SimAddFault(d, FailingRule(0x28, 0x8C))); },
          [](SimDevice& d) { DropRule(d, "service-page-fails"); }},
         {"data-out-length-error", 0, 0,
-         [](SimDevice& d, const Words&) {
+         [](SimDevice& d, const Words&)
+         {
              DropRule(d, "data-out-length-error");
              KeepRule(d, "data-out-length-error", SimInjectFault(d, SimNamedFault::DataOutLengthError));
          },
          [](SimDevice& d) { DropRule(d, "data-out-length-error"); }},
-        {"sensor-reply-bytes", 1, 1, [](SimDevice& d, const Words& a) { F(d).sensorReplyBytes = DWORD(Integer(a[0], 0, 4)); },
+        {"sensor-reply-bytes", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).sensorReplyBytes = DWORD(Integer(a[0], 0, 4)); },
          [](SimDevice& d) { F(d).sensorReplyBytes = healthy.sensorReplyBytes; }},
-        {"uss-reply-bytes", 1, 1, [](SimDevice& d, const Words& a) { F(d).ussReplyBytes = DWORD(Integer(a[0], 0, 128)); },
+        {"uss-reply-bytes", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).ussReplyBytes = DWORD(Integer(a[0], 0, 128)); },
          [](SimDevice& d) { F(d).ussReplyBytes = healthy.ussReplyBytes; }},
-        {"feed-initial", 1, 1, [](SimDevice& d, const Words& a) { F(d).feedInitialValue = WORD(Integer(a[0], 0, 65535)); },
+        {"feed-initial", 1, 1,
+         [](SimDevice& d, const Words& a) { F(d).feedInitialValue = WORD(Integer(a[0], 0, 65535)); },
          [](SimDevice& d) { F(d).feedInitialValue = healthy.feedInitialValue; }},
-        {"paper-detect", 1, 1, [](SimDevice& d, const Words& a) { SimVendorOf(d).adValues[3] = BYTE(Integer(a[0], 0, 255)); },
+        {"paper-detect", 1, 1,
+         [](SimDevice& d, const Words& a) { SimVendorOf(d).adValues[3] = BYTE(Integer(a[0], 0, 255)); },
          [](SimDevice& d) { SimVendorOf(d).adValues[3] = SimVendorState().adValues[3]; }},
         {"no-eject", 0, 0, [](SimDevice& d, const Words&) { F(d).noEject = true; },
          [](SimDevice& d) { F(d).noEject = false; }},
         {"sense-unavailable", 0, 0,
-         [](SimDevice& d, const Words&) { KeepRule(d, "sense-unavailable", SimAddFault(d, FailingRule(0x03, -1))); },
+         [](SimDevice& d, const Words&)
+         { KeepRule(d, "sense-unavailable", SimAddFault(d, FailingRule(0x03, -1))); },
          [](SimDevice& d) { DropRule(d, "sense-unavailable"); }},
         {"double-feed", 0, 0, [](SimDevice& d, const Words&) { F(d).doubleFeed = true; },
          [](SimDevice& d) { F(d).doubleFeed = false; }},
@@ -390,13 +420,20 @@ const char* PlaceName(SimSheetPlace place)
 {
     switch (place)
     {
-    case SimSheetPlace::None: return "none";
-    case SimSheetPlace::Moving: return "moving";
-    case SimSheetPlace::Registration: return "registration";
-    case SimSheetPlace::ScanLine: return "scan-line";
-    case SimSheetPlace::Scanning: return "scanning";
-    case SimSheetPlace::Exit: return "exit";
-    case SimSheetPlace::Jammed: return "jammed";
+    case SimSheetPlace::None:
+        return "none";
+    case SimSheetPlace::Moving:
+        return "moving";
+    case SimSheetPlace::Registration:
+        return "registration";
+    case SimSheetPlace::ScanLine:
+        return "scan-line";
+    case SimSheetPlace::Scanning:
+        return "scanning";
+    case SimSheetPlace::Exit:
+        return "exit";
+    case SimSheetPlace::Jammed:
+        return "jammed";
     }
     return "?";
 }
@@ -413,7 +450,8 @@ std::string Status(SimDevice& d)
         std::lock_guard<std::mutex> unit(g_unitLock);
         s << "ok unit=" << g_unit;
     }
-    s << " present=" << (present ? "yes" : "no") << " link=" << (d.Store().GetInt("vpd.wireless") ? "wireless" : "usb")
+    s << " present=" << (present ? "yes" : "no")
+      << " link=" << (d.Store().GetInt("vpd.wireless") ? "wireless" : "usb")
       << " mode=" << (d.InBootMode() ? "boot" : "firmware");
     const DWORD bits = SimSensorStatusPeek(d);
     SimPaperPath& p = SimPaperOf(d);
@@ -544,7 +582,8 @@ std::string Carry(const Words& w)
     {
         Arity(w, 1, 1, verb == "plug" ? "plug" : "unplug");
         if (d.IsPresent() == (verb == "plug"))
-            throw Refused{verb == "plug" ? "the unit is plugged in already" : "the unit is unplugged already"};
+            throw Refused{verb == "plug" ? "the unit is plugged in already"
+                                         : "the unit is unplugged already"};
         if (verb == "plug")
             d.ReturnToBus();
         else
@@ -562,8 +601,8 @@ std::string Carry(const Words& w)
         char serial[16];
         std::snprintf(serial, sizeof serial, "SXH480SIM%04d", number % 10000);
         SimInstallOptions options;
-        options.devicePath = std::string("\\\\?\\USB#VID_2E7B&PID_4C21#") + serial +
-                             "#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+        options.devicePath =
+            std::string("\\\\?\\USB#VID_2E7B&PID_4C21#") + serial + "#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
         SimPlugInNextUnit(std::make_shared<SimDevice>(), options);
         return "ok unit=" + std::to_string(number);
     }
@@ -579,7 +618,8 @@ void SendAll(int fd, const std::string& text)
     while (sent < text.size())
     {
         pollfd p = {fd, POLLOUT, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
             return;
         const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
@@ -646,8 +686,9 @@ SimControlServer::SimControlServer(std::string socketPath) : m_path(std::move(so
         return;
     }
     // The folder is the user's own (0700), so the moment before the chmod exposes nothing.
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(m_path.c_str(), 0600) != 0 ||
-        ::listen(s, 8) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0 || lstat(m_path.c_str(), &st) != 0)
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(m_path.c_str(), 0600) != 0 || ::listen(s, 8) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0 ||
+        lstat(m_path.c_str(), &st) != 0)
     {
         m_problem = m_path + ": " + std::strerror(errno);
         ::close(s);
@@ -706,7 +747,8 @@ void SimControlServer::Answer(int c)
 {
     ucred peer = {};
     socklen_t size = sizeof peer;
-    if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || !SimControlPeerAllowed(peer.uid, getuid()))
+    if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        !SimControlPeerAllowed(peer.uid, getuid()))
     {
         SendAll(c, "error: refused: this channel serves only the user that runs the simulated unit\n");
         return;
@@ -716,7 +758,8 @@ void SimControlServer::Answer(int c)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadMs);
     for (;;)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd p[2] = {{c, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (left.count() <= 0 || ::poll(p, 2, int(left.count())) <= 0 || p[1].revents)
             return;
@@ -738,7 +781,8 @@ void SimControlServer::Answer(int c)
         }
         if (line.size() > kSimControlMaxLine + 1)
         {
-            SendAll(c, "error: the request is longer than " + std::to_string(kSimControlMaxLine) + " characters\n");
+            SendAll(c, "error: the request is longer than " + std::to_string(kSimControlMaxLine) +
+                           " characters\n");
             return;
         }
     }

@@ -71,7 +71,8 @@ struct Fd
 
 int Remaining(std::chrono::steady_clock::time_point end)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -104,7 +105,8 @@ std::string SimControlSocketPath(const std::string& folder, const std::string& v
     if (value == "1")
         return folder + "/" + kMemoryPrefix + std::to_string(pid) + ".sock";
     char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(CanonicalStateFile(value))));
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(CanonicalStateFile(value))));
     return folder + "/sxh-sim-" + hash + ".sock";
 }
 
@@ -125,17 +127,21 @@ std::vector<std::string> SimControlFindUnits(const std::string& value, long pid)
     while (dirent* e = readdir(dir))
     {
         const std::string name = e->d_name;
-        if (name.rfind(kMemoryPrefix, 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0 &&
-            Answers(folder + "/" + name))
+        if (name.rfind(kMemoryPrefix, 0) == 0 && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, ".sock") == 0 && Answers(folder + "/" + name))
             found.push_back(folder + "/" + name);
     }
     closedir(dir);
     return found;
 }
 
-bool SimControlPeerAllowed(uid_t peer, uid_t owner) { return peer == owner; }
+bool SimControlPeerAllowed(uid_t peer, uid_t owner)
+{
+    return peer == owner;
+}
 
-bool SimControlRequest(const std::string& socketPath, const std::string& line, std::string* answer, int timeoutMs)
+bool SimControlRequest(const std::string& socketPath, const std::string& line, std::string* answer,
+                       int timeoutMs)
 {
     answer->clear();
     sockaddr_un addr = {};
@@ -202,16 +208,19 @@ bool SimControlRequest(const std::string& socketPath, const std::string& line, s
 const std::vector<SimControlVerb>& SimControlVerbs()
 {
     static const std::vector<SimControlVerb> verbs = {
-        {"status", "the tray, the sheet in the path, the sensor bits, cover, keys, regist words, counters, faults"},
-        {"load white|regist|scale|document [COUNT]",
-         "put COUNT sheets (1 to 100, default 1) on the tray: a white sheet, the registration chart, the scale "
-         "chart or a text document printed on both sides"},
+        {"status",
+         "the tray, the sheet in the path, the sensor bits, cover, keys, regist words, counters, faults"},
+        {"load white|regist|scale|document [COUNT]", "put COUNT sheets (1 to 100, default 1) on the tray: a "
+                                                     "white sheet, the registration chart, the scale "
+                                                     "chart or a text document printed on both sides"},
         {"unload", "take every sheet off the tray"},
         {"clear-jam", "take a jammed sheet, or one held at the exit, out of the paper path"},
         {"cover open|close", "open or close the cover"},
-        {"press start|regist|feed", "hold the Start key down, or a sheet by hand at the registration or feed sensor"},
+        {"press start|regist|feed",
+         "hold the Start key down, or a sheet by hand at the registration or feed sensor"},
         {"release start|regist|feed", "let go of it"},
-        {"press wireless", "push the WIRELESS button: the unit leaves USB and comes back on the wireless link"},
+        {"press wireless",
+         "push the WIRELESS button: the unit leaves USB and comes back on the wireless link"},
         {"flapper on|off", "turn the flapper lever off the U-turn path (status bit 10) or back onto it"},
         {"unplug", "pull the unit's cable: it leaves the bus"},
         {"plug", "plug it in again"},
@@ -228,7 +237,8 @@ const std::vector<SimControlVerb>& SimControlFaults()
         {"residue-extra BYTES", "the short READ that ends a page reports BYTES more residue than it had"},
         {"partial-line BYTES", "a page ends with BYTES of a line that is not whole"},
         {"jam-at-read N", "READ N of a feed scan delivers half its data and jams (3/80/00)"},
-        {"main-motor-error CODE", "the main motor does not start: 4/80/04, diagnostic CODE in hex (E20, E99, 0)"},
+        {"main-motor-error CODE",
+         "the main motor does not start: 4/80/04, diagnostic CODE in hex (E20, E99, 0)"},
         {"pick-motor-error CODE", "the pick motor does not start: 4/80/04, diagnostic CODE in hex (E30)"},
         {"diagnostic-fails", "RECEIVE DIAGNOSTIC RESULTS answers CHECK CONDITION"},
         {"cover-open", "the cover sensor reads open whatever the cover does"},
@@ -237,11 +247,13 @@ const std::vector<SimControlVerb>& SimControlFaults()
         {"dark-level SIDE LEVEL", "the side's dark level before the gain (healthy 154)"},
         {"stuck-plane SIDE COLOUR", "one colour plane of a side reads 4095"},
         {"bad-pixels SIDE COLOUR RATE", "a share RATE (0 to 1) of one plane's cells are dead"},
-        {"cross-talk SIDE COLOUR AMOUNT [other-side]", "one LED leaks AMOUNT of its light into the other planes"},
+        {"cross-talk SIDE COLOUR AMOUNT [other-side]",
+         "one LED leaks AMOUNT of its light into the other planes"},
         {"flash-write-error [PASSING]", "the flash write after PASSING good ones answers 4/0C/00"},
         {"flash-stale-read", "flash reads answer the cells as they are now, whatever is written later"},
         {"flash-erase-ignored", "a flash erase answers GOOD and changes nothing"},
-        {"load-interrupted [MS]", "a firmware load leaves the bus after the special block's erase; back in boot mode"},
+        {"load-interrupted [MS]",
+         "a firmware load leaves the bus after the special block's erase; back in boot mode"},
         {"reenumeration-delay MS|never", "a restarted unit is back on the bus after MS (healthy 2000)"},
         {"boot-mode", "the unit runs its boot program"},
         {"vital-data-fails", "the vital data page (INQUIRY F0) fails"},
@@ -254,7 +266,8 @@ const std::vector<SimControlVerb>& SimControlFaults()
         {"uss-sonic LEVEL", "ultrasonic level without paper (healthy 130)"},
         {"uss-noise LEVEL", "ultrasonic noise (healthy 10)"},
         {"wireless-version-mismatch", "the wireless module reports version 9.9.9"},
-        {"wireless-led-stuck BITS", "the wireless LEDs answer BITS (bit 1 LED 1, bit 0 LED 2) whatever the pattern"},
+        {"wireless-led-stuck BITS",
+         "the wireless LEDs answer BITS (bit 1 LED 1, bit 0 LED 2) whatever the pattern"},
         {"wireless-power-low", "radio power A = 50, B = 100: A is not above B / 2"},
         {"device-versions-empty", "the device version list is empty"},
         {"device-version-wrong", "MAIN reports version 0.99"},
@@ -279,7 +292,8 @@ const std::vector<SimControlVerb>& SimControlFaults()
 std::string SimControlHelpText()
 {
     std::string text;
-    auto add = [&](const SimControlVerb& v, const char* indent) {
+    auto add = [&](const SimControlVerb& v, const char* indent)
+    {
         std::string words = v.words;
         text += indent + words;
         text += std::string(words.size() + 2 < 40 ? 40 - words.size() : 2, ' ');

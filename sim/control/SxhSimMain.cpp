@@ -11,16 +11,17 @@ namespace
 {
 void Usage(FILE* to)
 {
-    std::fprintf(to,
-                 "usage: sxh-sim [--pid PID] VERB [ARGS...]\n"
-                 "\n"
-                 "Operates the simulated SX-H480 of a running tool: sxh-sim finds it from SXH_SIMULATOR, which\n"
-                 "must hold the value the tool was started with (./run uses $PWD/build/simulator-state.txt).\n"
-                 "With SXH_SIMULATOR=1 every tool has a unit of its own; when several run, --pid names the\n"
-                 "tool's process.\n"
-                 "\n"
-                 "Verbs:\n%s",
-                 SimControlHelpText().c_str());
+    std::fprintf(
+        to,
+        "usage: sxh-sim [--pid PID] VERB [ARGS...]\n"
+        "\n"
+        "Operates the simulated SX-H480 of a running tool: sxh-sim finds it from SXH_SIMULATOR, which\n"
+        "must hold the value the tool was started with (./run uses $PWD/build/simulator-state.txt).\n"
+        "With SXH_SIMULATOR=1 every tool has a unit of its own; when several run, --pid names the\n"
+        "tool's process.\n"
+        "\n"
+        "Verbs:\n%s",
+        SimControlHelpText().c_str());
 }
 
 // "ok unit=1 tray=2:regist,white ..." as one "name: value" line each.
@@ -30,7 +31,8 @@ void PrintStatus(const std::string& answer)
     while (at != std::string::npos)
     {
         const size_t next = answer.find(' ', at + 1);
-        const std::string field = answer.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const std::string field =
+            answer.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         const size_t eq = field.find('=');
         if (eq == std::string::npos)
             std::printf("%s\n", field.c_str());
@@ -73,14 +75,15 @@ int main(int argc, char** argv)
     const char* value = std::getenv("SXH_SIMULATOR");
     if (!value || !*value || std::strcmp(value, "0") == 0)
     {
-        std::fprintf(stderr, "sxh-sim: SXH_SIMULATOR is not set: give it the value the tool was started with\n");
+        std::fprintf(stderr,
+                     "sxh-sim: SXH_SIMULATOR is not set: give it the value the tool was started with\n");
         return 2;
     }
     const std::vector<std::string> units = SimControlFindUnits(value, pid);
     if (units.empty())
     {
-        std::fprintf(stderr, "sxh-sim: no running simulated unit was started with SXH_SIMULATOR=%s%s\n", value,
-                     pid > 0 ? (" in process " + std::to_string(pid)).c_str() : "");
+        std::fprintf(stderr, "sxh-sim: no running simulated unit was started with SXH_SIMULATOR=%s%s\n",
+                     value, pid > 0 ? (" in process " + std::to_string(pid)).c_str() : "");
         return 2;
     }
     if (units.size() > 1)

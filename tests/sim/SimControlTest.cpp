@@ -104,7 +104,8 @@ Ran RunCommand(const std::string& simulator, const std::vector<std::string>& arg
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
-    auto drain = [](int fd, std::string& to) {
+    auto drain = [](int fd, std::string& to)
+    {
         char buf[4096];
         for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
             to.append(buf, size_t(n));
@@ -144,11 +145,14 @@ TEST_F(SimControlTest, EachHandVerbChangesWhatTheUnitShowsAndReports)
         {"release feed", "bits", "0x00000000", nullptr},
         {"flapper on", "flapper", "on", nullptr},
         {"flapper off", "flapper", "off", nullptr},
-        {"fault dead-side on back", "faults", "dead-side:back", [](SimDevice& d) { return SimFaultsOf(d).deadSide[1]; }},
+        {"fault dead-side on back", "faults", "dead-side:back",
+         [](SimDevice& d) { return SimFaultsOf(d).deadSide[1]; }},
         {"fault jam-at-read on 2", "faults", "dead-side:back,jam-at-read:2",
          [](SimDevice& d) { return SimFaultsOf(d).jamAtRead == 2; }},
-        {"fault dead-side off", "faults", "jam-at-read:2", [](SimDevice& d) { return !SimFaultsOf(d).deadSide[1]; }},
-        {"fault jam-at-read off", "faults", "none", [](SimDevice& d) { return SimFaultsOf(d).jamAtRead == 0; }},
+        {"fault dead-side off", "faults", "jam-at-read:2",
+         [](SimDevice& d) { return !SimFaultsOf(d).deadSide[1]; }},
+        {"fault jam-at-read off", "faults", "none",
+         [](SimDevice& d) { return SimFaultsOf(d).jamAtRead == 0; }},
         {"fault reenumeration-delay on never", "faults", "reenumeration-delay:never",
          [](SimDevice& d) { return SimStatusOf(d).restartAbsentMs == INFINITE; }},
         {"fault reenumeration-delay off", "faults", "none",
@@ -202,15 +206,45 @@ TEST_F(SimControlTest, AMalformedOrUnknownRequestGetsOneErrorLineAndChangesNothi
     ASSERT_EQ(Ask("fault dark-level on front 30"), "ok");
     const std::string before = State();
     ASSERT_EQ(Field(before, "faults"), "dark-level:front:30");
-    const std::string requests[] = {
-        "", "   ", "frobnicate", "STATUS", "status now", "load", "load cardboard", "load white 0", "load white 101",
-        "load white 99", "load white 2 3", "load white -1", "unload everything", "cover ajar", "cover", "press nose",
-        "press", "release wireless", "flapper sideways", "plug", "clear-jam", "fault", "fault nosuch on",
-        "fault dead-side", "fault dead-side on", "fault dead-side on left", "fault dead-side maybe",
-        "fault dark-level on front", "fault dark-level on front 5000", "fault dark-level on front 30x",
-        "fault weak-led on front violet 0.5", "fault weak-led on front red 2", "fault cross-talk on back red 0.1 this",
-        "fault stuck-bits on 0xZZ", "fault dark-level off now", "fault jam-at-read on 0", "load white\x01",
-        "load\tw\xC3\xA9", std::string(2000, 'a')};
+    const std::string requests[] = {"",
+                                    "   ",
+                                    "frobnicate",
+                                    "STATUS",
+                                    "status now",
+                                    "load",
+                                    "load cardboard",
+                                    "load white 0",
+                                    "load white 101",
+                                    "load white 99",
+                                    "load white 2 3",
+                                    "load white -1",
+                                    "unload everything",
+                                    "cover ajar",
+                                    "cover",
+                                    "press nose",
+                                    "press",
+                                    "release wireless",
+                                    "flapper sideways",
+                                    "plug",
+                                    "clear-jam",
+                                    "fault",
+                                    "fault nosuch on",
+                                    "fault dead-side",
+                                    "fault dead-side on",
+                                    "fault dead-side on left",
+                                    "fault dead-side maybe",
+                                    "fault dark-level on front",
+                                    "fault dark-level on front 5000",
+                                    "fault dark-level on front 30x",
+                                    "fault weak-led on front violet 0.5",
+                                    "fault weak-led on front red 2",
+                                    "fault cross-talk on back red 0.1 this",
+                                    "fault stuck-bits on 0xZZ",
+                                    "fault dark-level off now",
+                                    "fault jam-at-read on 0",
+                                    "load white\x01",
+                                    "load\tw\xC3\xA9",
+                                    std::string(2000, 'a')};
     for (const std::string& request : requests)
     {
         SCOPED_TRACE("request \"" + request.substr(0, 60) + "\"");
@@ -257,7 +291,8 @@ TEST_F(SimControlTest, AnotherUserIsRefusedEvenWhereTheSocketWouldLetHimIn)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A child that becomes nobody, asks for a sheet on the tray and reports what it got.
-    auto asNobody = [&]() -> std::string {
+    auto asNobody = [&]() -> std::string
+    {
         int pipeFd[2];
         if (pipe(pipeFd) != 0)
             return "pipe";
@@ -321,7 +356,8 @@ TEST_F(SimControlTest, TheCommandFindsTheUnitFromTheSameSimulatorValue)
         EXPECT_STREQ(SimPaperOf(*device).tray.front().kind, "regist");
     }
     // The same file named through another path to its folder is the same unit.
-    ran = RunCommand(folder.Path() + "/./../" + std::filesystem::path(folder.Path()).filename().string() + "/unit.state",
+    ran = RunCommand(folder.Path() + "/./../" + std::filesystem::path(folder.Path()).filename().string() +
+                         "/unit.state",
                      {"status"});
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_NE(ran.out.find("tray:        2:regist*2\n"), std::string::npos) << ran.out;
@@ -339,7 +375,8 @@ TEST_F(SimControlTest, TheCommandFindsTheUnitFromTheSameSimulatorValue)
 
     ran = RunCommand(stateFile, {"--help"});
     EXPECT_EQ(ran.code, 0);
-    for (const char* verb : {"load white|regist|scale|document [COUNT]", "next-unit", "press wireless", "dead-side"})
+    for (const char* verb :
+         {"load white|regist|scale|document [COUNT]", "next-unit", "press wireless", "dead-side"})
         EXPECT_NE(ran.out.find(verb), std::string::npos) << verb;
 }
 
@@ -387,7 +424,8 @@ TEST(SimControlChannel, TheUnitOfTheEnvironmentServesItsChannelUntilTheProcessEn
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The death-test child runs this body again: it takes the parent's file name.
     if (!std::getenv("SXH_SIMCONTROL_TEST_FILE"))
-        ::setenv("SXH_SIMCONTROL_TEST_FILE", ("/tmp/sxh-simcontrol-" + std::to_string(getpid()) + ".path").c_str(), 1);
+        ::setenv("SXH_SIMCONTROL_TEST_FILE",
+                 ("/tmp/sxh-simcontrol-" + std::to_string(getpid()) + ".path").c_str(), 1);
     const std::string pathFile = std::getenv("SXH_SIMCONTROL_TEST_FILE");
     ::setenv("SXH_SIMULATOR", "1", 1);
     EXPECT_EXIT(StartAskAndExit(pathFile), ::testing::ExitedWithCode(7), "");
