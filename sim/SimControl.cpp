@@ -474,6 +474,17 @@ std::string Status(SimDevice& d)
     s << " bits=" << hex << " cover=" << ((bits & kCover) ? "open" : "closed") << " start=" << on(kStartKey)
       << " regist=" << on(kRegistSensor) << " feed=" << on(kFeedSensor) << " exit=" << on(kExitSensor)
       << " flapper=" << on(kFlapper);
+    // What a hand holds now, apart from what the paper and the faults set.
+    const DWORD hand = SimVendorOf(d).sensorStatus;
+    std::string held;
+    for (const auto& [bit, name] : {std::pair<DWORD, const char*>{kCover, "cover"},
+                                    {kStartKey, "start"},
+                                    {kRegistSensor, "regist"},
+                                    {kFeedSensor, "feed"},
+                                    {kFlapper, "flapper"}})
+        if ((hand & bit) == bit)
+            held += (held.empty() ? "" : ",") + std::string(name);
+    s << " held=" << (held.empty() ? "none" : held);
     const std::vector<BYTE>* regist = d.Store().FindBlob("regist.data");
     const auto word = [&](size_t at) { return regist ? int(int16_t(SimGetBe(*regist, at, 2))) : 0; };
     s << " regist-off=" << word(0) << " regist-on=" << word(2);
