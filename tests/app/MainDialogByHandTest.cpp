@@ -47,11 +47,15 @@ TEST_F(MainDialogByHandTest, RegistrationAdjustmentRunsOnTheChartPutOnTheTrayAnd
     Open(1, "SX-H480");
     // The adjustment's limits are the registry values, as in the program's run.
     app->m_Scanner.LoadSettings();
+    // Nothing on the tray yet.
+    Run([&](CDialog& dlg) { EXPECT_TRUE(driver.Click(dlg, IDC_REGISTRATION_ADJUSTMENT)); });
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"No page was found in the feeder."});
     // A jam in the middle of the scan: the tool tells it, keeps the old words; the sheet stays in.
     EXPECT_EQ(Hand("load regist"), "ok tray=1");
     EXPECT_EQ(Hand("fault jam-at-read on 1"), "ok");
     Run([&](CDialog& dlg) { EXPECT_TRUE(driver.Click(dlg, IDC_REGISTRATION_ADJUSTMENT)); });
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Paper jammed in scanner; clear paper and continue."});
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"No page was found in the feeder.",
+                                                 "Paper jammed in scanner; clear paper and continue."}));
     EXPECT_EQ(Shown("path"), "regist:jammed");
     EXPECT_EQ(Shown("jam-p01"), "1");
     EXPECT_EQ(Shown("regist-off"), "0");
@@ -62,7 +66,7 @@ TEST_F(MainDialogByHandTest, RegistrationAdjustmentRunsOnTheChartPutOnTheTrayAnd
     EXPECT_EQ(Hand("clear-jam"), "ok");
     EXPECT_EQ(Hand("load regist"), "ok tray=1");
     Run([&](CDialog& dlg) { EXPECT_TRUE(driver.Click(dlg, IDC_REGISTRATION_ADJUSTMENT)); });
-    EXPECT_EQ(Boxes().size(), 1u) << testing::PrintToString(Boxes());
+    EXPECT_EQ(Boxes().size(), 2u) << testing::PrintToString(Boxes());
     // 300 dpi, widest setting 100 dots, both mechanical offsets 80 dots: the margins come out 90
     // and 89 lines (the bottom search counts one less), so On = -(100 - 180) and Off = 100 - 178.
     EXPECT_EQ(Shown("regist-on"), "80");
