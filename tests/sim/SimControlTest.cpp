@@ -48,7 +48,6 @@ class SimControlTest : public ::testing::Test
 {
 protected:
     std::string Ask(const std::string& request) { return SimControlAnswer(request); }
-    // The status without the fields that move by themselves.
     std::string State() { return Ask("status"); }
 
     std::shared_ptr<SimDevice> device = std::make_shared<SimDevice>();
