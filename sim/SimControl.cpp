@@ -36,6 +36,8 @@
 namespace
 {
 const int kReadMs = 2000;
+const int kDrainMs = 500;
+const size_t kDrainBytes = 1 << 20;
 const int kMaxSheets = 100;
 
 const DWORD kStartKey = 0x80000000;
@@ -390,9 +392,13 @@ std::string Fault(SimDevice& d, const Words& w)
     const Words args(w.begin() + 3, w.end());
     if (args.size() < impl->minArgs || args.size() > impl->maxArgs)
     {
+        const std::string name = impl->name;
         for (const SimControlVerb& v : SimControlFaults())
-            if (std::strncmp(v.words, impl->name, std::strlen(impl->name)) == 0)
-                throw Refused{std::string("usage: fault ") + v.words + " on ..."};
+        {
+            const std::string words = v.words;
+            if (words == name || words.rfind(name + " ", 0) == 0)
+                throw Refused{"usage: fault " + name + " on" + words.substr(name.size())};
+        }
         throw Refused{"wrong number of arguments"};
     }
     impl->on(d, args);
@@ -750,8 +756,32 @@ void SimControlServer::Serve()
         if (c < 0)
             continue;
         Answer(c);
-        ::close(c);
+        Finish(c);
     }
+}
+
+void SimControlServer::Finish(int c)
+{
+    // A socket closed with unread bytes resets the connection, and the client would lose the
+    // answer: what the client still sends is read and dropped, for a bounded time.
+    ::shutdown(c, SHUT_WR);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    for (size_t dropped = 0; dropped < kDrainBytes;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p[2] = {{c, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (left.count() <= 0 || ::poll(p, 2, int(left.count())) <= 0 || p[1].revents)
+            break;
+        char buf[4096];
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        dropped += size_t(n);
+    }
+    ::close(c);
 }
 
 void SimControlServer::Answer(int c)

@@ -30,6 +30,7 @@ public:
 private:
     void Serve();
     void Answer(int connection);
+    void Finish(int connection);
 
     std::string m_path;
     std::string m_problem;

@@ -209,7 +209,8 @@ const std::vector<SimControlVerb>& SimControlVerbs()
 {
     static const std::vector<SimControlVerb> verbs = {
         {"status",
-         "the tray, the sheet in the path, the sensor bits, cover, keys, regist words, counters, faults"},
+         "the tray, the sheet in the path, the sensor bits, cover, keys, what the hand holds, regist words, "
+         "counters and the faults switched on here"},
         {"load white|regist|scale|document [COUNT]", "put COUNT sheets (1 to 100, default 1) on the tray: a "
                                                      "white sheet, the registration chart, the scale "
                                                      "chart or a text document printed on both sides"},

@@ -187,6 +187,9 @@ TEST_F(SimControlTest, EachHandVerbChangesWhatTheUnitShowsAndReports)
     EXPECT_EQ(Ask("clear-jam"), "ok");
     EXPECT_EQ(Field(State(), "path"), "empty");
     EXPECT_EQ(Ask("clear-jam"), "error: no sheet is jammed or held at the exit");
+    EXPECT_EQ(Ask("fault weak-led on front red"),
+              "error: usage: fault weak-led on SIDE red|green|blue FRACTION");
+    EXPECT_EQ(Ask("fault cover-open on now"), "error: usage: fault cover-open on");
 }
 
 TEST_F(SimControlTest, EveryFaultTheHelpListsCanBeSwitchedOnAndOff)
