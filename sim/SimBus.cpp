@@ -1,11 +1,16 @@
 #include "SimBus.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "AspiTargetPort.h"
 #include "DeviceNotify.h"
+#include "SimControl.h"
+#include "SimControlChannel.h"
 #include "StiCdb.h"
 #include "StiDevicePort.h"
 
@@ -85,6 +90,8 @@ struct Installed
 
 std::mutex g_lock;
 std::shared_ptr<Installed> g_installed;
+// The control channel of the unit that SXH_SIMULATOR started; made once, ended at exit.
+std::unique_ptr<SimControlServer> g_control;
 
 void Detach(const std::shared_ptr<Installed>& inst)
 {
@@ -138,6 +145,8 @@ struct Uninstaller
 {
     ~Uninstaller()
     {
+        // No request may reach a unit that is going away.
+        g_control.reset();
         std::shared_ptr<Installed> last = Swap(nullptr);
         if (last)
             last->device->Flush();
@@ -171,6 +180,11 @@ void SimStartFromEnvironment()
                            return;
                        std::string path = std::strcmp(value, "1") == 0 ? std::string() : std::string(value);
                        Swap(Make(std::make_shared<SimDevice>(path), SimInstallOptions()));
+                       g_control = std::make_unique<SimControlServer>(
+                           SimControlSocketPath(SimControlFolder(), value, long(getpid())));
+                       if (!g_control->Serving())
+                           std::fprintf(stderr, "The simulated unit takes no control requests: %s\n",
+                                        g_control->Problem().c_str());
                    });
 }
 

@@ -146,17 +146,18 @@ void SimResetCommandCounts(SimDevice& device)
     StateOf(device).counts.clear();
 }
 
-void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
+int SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
 {
     std::lock_guard<std::recursive_mutex> lock(device.Mutex());
     SimFaultRule rule;
+    int id = 0;
     switch (fault)
     {
     case SimNamedFault::FlashWriteError:
         rule.opcode = 0x2D;
         rule.skip = int(value);
         rule.sense = SimSense::Of(4, 0x0C00);
-        SimAddFault(device, rule);
+        id = SimAddFault(device, rule);
         break;
     case SimNamedFault::FlashStaleRead:
         SimFlashFreezeReads(device, true);
@@ -169,7 +170,7 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
         rule.when = [](SimDevice& d) { return !SimFirmwareValid(d); };
         rule.action = SimFaultAction::LeaveBus;
         rule.backAfterMs = value ? value : SimStatusOf(device).restartAbsentMs;
-        SimAddFault(device, rule);
+        id = SimAddFault(device, rule);
         break;
     case SimNamedFault::ReenumerationDelay:
         SimStatusOf(device).restartAbsentMs = value;
@@ -182,7 +183,7 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
         rule.cdbBytes = {{1, 0x01}};
         rule.times = kSimFaultForever;
         rule.sense = SimSense::Of(5, 0x2400);
-        SimAddFault(device, rule);
+        id = SimAddFault(device, rule);
         break;
     case SimNamedFault::WirelessVersionMismatch:
         SimSetModuleVersions(device, {{"WLAN MODULE", "9.9.9"}});
@@ -224,7 +225,8 @@ void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value)
     case SimNamedFault::DataOutLengthError:
         rule.opcode = 0x2A;
         rule.sense = SimSense::Of(5, 0x1A00);
-        SimAddFault(device, rule);
+        id = SimAddFault(device, rule);
         break;
     }
+    return id;
 }

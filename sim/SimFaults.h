@@ -83,4 +83,5 @@ enum class SimNamedFault
     DataOutLengthError
 };
 
-void SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value = 0);
+// Answers the id of the rule it added (SimRemoveFault takes it away again), 0 when it added none.
+int SimInjectFault(SimDevice& device, SimNamedFault fault, DWORD value = 0);

@@ -2,7 +2,12 @@
 
 #include <cmath>
 
-SimSheet SimSheet::White() { return SimSheet(); }
+SimSheet SimSheet::White()
+{
+    SimSheet s;
+    s.kind = "white";
+    return s;
+}
 
 SimSheet SimSheet::RegistChart()
 {
@@ -13,6 +18,7 @@ SimSheet SimSheet::RegistChart()
     s.front.trailLevel = 0.80;
     s.back = s.front;
     s.postFill = SimMediaLevels::kBlack;
+    s.kind = "regist";
     return s;
 }
 
@@ -22,6 +28,7 @@ SimSheet SimSheet::ScaleChart()
     s.lengthMm = 277.5;
     s.front.leadLevel = s.front.body = s.front.trailLevel = 0.05;
     s.back = s.front;
+    s.kind = "scale";
     return s;
 }
 
@@ -31,6 +38,7 @@ SimSheet SimSheet::Document()
     s.front.stripePitchMm = 8;
     s.front.stripeMm = 2;
     s.back = s.front;
+    s.kind = "document";
     return s;
 }
 

@@ -29,6 +29,8 @@ struct SimSheet
     SimFace back; // what the back side sees; a plain white back unless the sheet is printed on both
     // What the scan line sees after the trailing edge: negative means the backing.
     double postFill = -1;
+    // What the operator calls it.
+    const char* kind = "sheet";
 
     static SimSheet White();
     // Dark leading band and white body, black fill after it: both registration edges show.

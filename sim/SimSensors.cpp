@@ -77,7 +77,10 @@ bool SimCoverOpen(SimDevice& device)
     return SimFaultsOf(device).coverOpen || (bits & kCoverOpen);
 }
 
-DWORD SimSensorStatusNow(SimDevice& device)
+namespace
+{
+// The status word as it reads now; a counted read moves the chatter on.
+DWORD StatusWord(SimDevice& device, bool counted)
 {
     std::lock_guard<std::recursive_mutex> lock(device.Mutex());
     SimPhysicalFaults& f = SimFaultsOf(device);
@@ -95,11 +98,19 @@ DWORD SimSensorStatusNow(SimDevice& device)
         bits |= kCoverOpen;
     if (f.flapperSet)
         bits |= kFlapper;
-    if (f.sensorChatter && (s.statusReads & 1))
-        bits ^= kCheckedBits;
-    s.statusReads++;
+    if (counted)
+    {
+        if (f.sensorChatter && (s.statusReads & 1))
+            bits ^= kCheckedBits;
+        s.statusReads++;
+    }
     return bits | f.stuckBits;
 }
+} // namespace
+
+DWORD SimSensorStatusNow(SimDevice& device) { return StatusWord(device, true); }
+
+DWORD SimSensorStatusPeek(SimDevice& device) { return StatusWord(device, false); }
 
 std::vector<BYTE> SimAdChannels(SimDevice& device)
 {

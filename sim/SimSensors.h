@@ -56,5 +56,7 @@ void SimSensorsSheetFed(SimDevice& device);
 bool SimCoverOpen(SimDevice& device);
 // The status word, the 16 A/D channels and the ultrasonic page as they read now.
 DWORD SimSensorStatusNow(SimDevice& device);
+// The same word for an onlooker: no read of the unit, so a chattering sensor does not move on.
+DWORD SimSensorStatusPeek(SimDevice& device);
 std::vector<BYTE> SimAdChannels(SimDevice& device);
 std::vector<BYTE> SimUssPage(SimDevice& device);

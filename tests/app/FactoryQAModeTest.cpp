@@ -7,11 +7,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "AppFixture.h"
 #include "CFactoryQAMode.h"
 #include "ProgramUtil.h"
+#include "SimControl.h"
+#include "SimControlChannel.h"
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
 #include "Windows.h"
@@ -83,22 +86,47 @@ protected:
         driver.OnModal(IDD_START_SIGNAL, [this](CDialog& d) {
             const std::string text = driver.GetText(d, IDC_START_SIGNAL_MESSAGE);
             prompts.push_back(text);
-            std::lock_guard<std::recursive_mutex> lock(Unit().Mutex());
             if (text == "縮率調整用原稿をセットしてください。")
-                SimPaperOf(Unit()).AddSheets(SimSheet::ScaleChart());
+                Load("scale");
             else if (text == "光量調整用原稿をセットしてください。")
             {
-                SimPaperOf(Unit()).AddSheets(SimSheet::RegistChart());
-                SimPaperOf(Unit()).AddSheets(SimSheet::White());
+                Load("regist");
+                Load("white");
             }
         });
         // While the unit restarts after the light correction the worker takes the sheets off the
         // tray, which the feed sensor adjustment and check need empty.
         driver.OnModal(IDD_WAIT_DEVICE_ARRIVAL, [this](CDialog&) {
+            if (m_channel)
+            {
+                EXPECT_EQ(Hand("unload"), "ok tray=0");
+                return;
+            }
             std::lock_guard<std::recursive_mutex> lock(Unit().Mutex());
             SimPaperOf(Unit()).tray.clear();
         });
     }
+    // By the unit's control channel when the test has one, else straight onto the tray.
+    void Load(const std::string& kind)
+    {
+        if (m_channel)
+        {
+            EXPECT_EQ(Hand("load " + kind).rfind("ok tray=", 0), 0u);
+            return;
+        }
+        const SimSheet sheet = kind == "scale" ? SimSheet::ScaleChart()
+                               : kind == "regist" ? SimSheet::RegistChart()
+                                                  : SimSheet::White();
+        std::lock_guard<std::recursive_mutex> lock(Unit().Mutex());
+        SimPaperOf(Unit()).AddSheets(sheet);
+    }
+    std::string Hand(const std::string& request)
+    {
+        std::string answer;
+        EXPECT_TRUE(SimControlRequest(m_channel->Path(), request, &answer)) << answer;
+        return answer;
+    }
+    std::unique_ptr<SimControlServer> m_channel;
     SimDevice& Unit() { return current ? *current : *device; }
 
     void ServeByChain(CDialog& dlg, const std::string& code)
@@ -177,6 +205,47 @@ TEST_F(FactoryLineTest, EachUnitGoesThroughEveryStepToTheApplicationAndTheNextUn
     // The application ran with its driver argument, and the unit left only once it had ended.
     EXPECT_EQ(launchedAtHandOver, "arg:/ISISDriverName:SXH480.pxn\nend\n");
     // One scale line per unit, with its new serial.
+    const std::string scale = ReadAll(Scratch("UlvarAdjustLog.log"));
+    EXPECT_EQ(scale.rfind("QKR00101\t", 0), 0u) << scale;
+    EXPECT_NE(scale.find("\nQKR00102\t"), std::string::npos) << scale;
+}
+
+TEST_F(FactoryLineTest, TheLineRunsTwoUnitsWithTheChartsAndTheNextUnitGivenByHand)
+{
+    device = MakeUnit("OLD00001");
+    InstallSimulator();
+    m_channel = std::make_unique<SimControlServer>(Scratch("unit.sock"));
+    ASSERT_TRUE(m_channel->Serving()) << m_channel->Problem();
+    SetSheetsWhenAsked();
+
+    int units = 0, waits = 0;
+    std::string attached;
+    driver.OnModal(IDD_FACTORY_QA, [&](CDialog& dlg) {
+        ++units;
+        ServeByChain(dlg, units == 1 ? "QKR00101" : "QKR00102");
+    });
+    driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) {
+        if (++waits == 1)
+            driver.After(100, [&] {
+                attached = Hand("next-unit");
+                current = SimInstalledDevice();
+            });
+        else
+            driver.Click(dlg, IDCANCEL);
+    });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(units, 2);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(attached.rfind("ok unit=", 0), 0u) << attached;
+    // The second pass served the unit the command attached, a new one in place of the first.
+    ASSERT_TRUE(current);
+    EXPECT_NE(current, device);
+    EXPECT_EQ(SerialOf(*device), "QKR00101");
+    EXPECT_EQ(SerialOf(*current), "QKR00102");
     const std::string scale = ReadAll(Scratch("UlvarAdjustLog.log"));
     EXPECT_EQ(scale.rfind("QKR00101\t", 0), 0u) << scale;
     EXPECT_NE(scale.find("\nQKR00102\t"), std::string::npos) << scale;

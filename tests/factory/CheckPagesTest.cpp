@@ -19,6 +19,8 @@
 #include "ProgramUtil.h"
 #include "SimFaults.h"
 #include "SimCommandHold.h"
+#include "SimControl.h"
+#include "SimControlChannel.h"
 #include "SimPhysicalFaults.h"
 #include "SimVersions.h"
 #include "WinTime.h"
@@ -186,6 +188,62 @@ TEST_F(CheckPagesTest, APassingUnitPassesEveryPageOfTheCheckerSeries)
     EXPECT_NE(led[SIDE_FRONT][LED_RED], 0);
     EXPECT_NE(led[SIDE_FRONT][LED_GREEN], 0);
     EXPECT_NE(led[SIDE_BACK][LED_RED], 0);
+}
+
+TEST_F(CheckPagesTest, TheSensorCheckPassesBothPhasesWhenTheUnitIsOperatedByHand)
+{
+    SimControlServer channel(Scratch("unit.sock"));
+    ASSERT_TRUE(channel.Serving()) << channel.Problem();
+    auto hand = [&](const std::string& request) {
+        std::string answer;
+        EXPECT_TRUE(SimControlRequest(channel.Path(), request, &answer)) << answer;
+        EXPECT_EQ(answer, "ok") << request;
+    };
+    SetIni("Sensor Check", "MonitoringTime", "200");
+    const struct
+    {
+        const char* on;
+        const char* off;
+        DWORD bit;
+    } inputs[] = {{"press start", "release start", 0x80000000}, {"cover open", "cover close", 0x04000000},
+                  {"press regist", "release regist", 0x02000000}, {"press feed", "release feed", 0x01000000},
+                  {"flapper on", "flapper off", 0x00000400}};
+    std::string results, firstPhase;
+    bool allButStartOff = false, phaseTwo = false, reachedFinal = false;
+    std::vector<DWORD> seen;
+    // The start key held down as the check begins: "Do not touch keys" keeps it in its first phase.
+    hand("press start");
+    driver.OnPropertySheet([&](CPropertySheet& s) {
+        auto* sensor = static_cast<CPspSensorCheckDlg*>(s.GetPage(0));
+        allButStartOff = driver.PumpUntil([&] { return (sensor->GetDetectedWord() & kH480Sensors) == (kH480Sensors & ~0x80000000); },
+                                          5000);
+        firstPhase = driver.GetText(*sensor, IDC_CHECK_STATUS);
+        hand("release start");
+        phaseTwo = driver.PumpUntil(
+            [&] { return driver.GetText(*sensor, IDC_CHECK_STATUS).find("Sensor Check II") != std::string::npos; }, 5000);
+        // Each tested key and sensor operated once, one after another, held until the check has seen it.
+        for (const auto& input : inputs)
+        {
+            hand(input.on);
+            driver.PumpUntil([&] { return (sensor->GetDetectedWord() & input.bit) || s.GetActiveIndex() != 0; }, 5000);
+            seen.push_back(s.GetActiveIndex() == 0 ? sensor->GetDetectedWord() & kH480Sensors : kH480Sensors);
+            hand(input.off);
+        }
+        reachedFinal = WaitForPage(s, 4);
+        auto* final = static_cast<CPspFinalPageDlg*>(s.GetPage(4));
+        driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 5000);
+        results = driver.GetText(*final, IDC_CHECK_RESULTS);
+        driver.Click(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
+    });
+    EXPECT_EQ(CCheckWizard::RunChecks(CCheckWizard::MODE_CHECKER), ID_WIZFINISH);
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_TRUE(allButStartOff);
+    EXPECT_EQ(firstPhase.find("Sensor Check II"), std::string::npos) << firstPhase;
+    EXPECT_TRUE(phaseTwo);
+    // The detected bits grow by one input at a time.
+    EXPECT_EQ(seen, (std::vector<DWORD>{0x80000000, 0x84000000, 0x86000000, 0x87000000, kH480Sensors}));
+    ASSERT_TRUE(reachedFinal);
+    EXPECT_NE(results.find("Sensor Check.result=OK"), std::string::npos) << results;
 }
 
 namespace
