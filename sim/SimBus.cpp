@@ -85,6 +85,7 @@ struct Installed
 
 std::mutex g_lock;
 std::shared_ptr<Installed> g_installed;
+std::string g_startProblem;
 
 void Detach(const std::shared_ptr<Installed>& inst)
 {
@@ -170,8 +171,24 @@ void SimStartFromEnvironment()
                        if (!value || !*value || std::strcmp(value, "0") == 0)
                            return;
                        std::string path = std::strcmp(value, "1") == 0 ? std::string() : std::string(value);
-                       Swap(Make(std::make_shared<SimDevice>(path), SimInstallOptions()));
+                       auto device = std::make_shared<SimDevice>(path);
+                       // The unit has already said why on the debug output; the tool then finds
+                       // no device, as with no unit at all.
+                       const std::string damage = device->StateFileDamage();
+                       if (!damage.empty())
+                       {
+                           std::lock_guard<std::mutex> lock(g_lock);
+                           g_startProblem = SimDevice::NotOfferedText(damage);
+                           return;
+                       }
+                       Swap(Make(std::move(device), SimInstallOptions()));
                    });
+}
+
+std::string SimStartProblem()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_startProblem;
 }
 
 void SimPlugInNextUnit(std::shared_ptr<SimDevice> next, SimInstallOptions options)
