@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Read(path, first))
         return 0;
     const CString saved = FormatLedFile(first);
+    // A new file, not the old one cut to nothing: replacing a file's contents costs a flush to disk.
+    std::remove(path.c_str());
     tagSETTING second = {};
     if (!Write(path, (LPCSTR)saved, size_t(saved.GetLength())) || !Read(path, second) ||
         FormatLedFile(second) != saved)
