@@ -65,24 +65,39 @@ std::string Bytes(const std::filesystem::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Each start runs in a fresh process (the unit is started once per process): the death-test
+// children run the test again from its beginning, in the folder their parent made.
 class SimStateFileStart : public ::testing::Test
 {
 protected:
+    static constexpr const char* kDirEnv = "SXH_SIMSTART_TEST_DIR";
     void SetUp() override
     {
-        dir = std::filesystem::path(::testing::TempDir()) / ("sxh-simstart-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        child = std::getenv(kDirEnv) != nullptr;
+        if (!child)
+        {
+            const auto made =
+                std::filesystem::path(::testing::TempDir()) / ("sxh-simstart-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(made);
+            std::filesystem::create_directories(made);
+            ::setenv(kDirEnv, made.c_str(), 1);
+        }
+        dir = std::getenv(kDirEnv);
         file = dir / "unit.state";
         ::setenv("SXH_SIMULATOR", file.c_str(), 1);
     }
     void TearDown() override
     {
         ::unsetenv("SXH_SIMULATOR");
+        if (child)
+            return;
+        ::unsetenv(kDirEnv);
         std::filesystem::permissions(file, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                      ec);
         std::filesystem::remove_all(dir, ec);
     }
+    bool child = false;
     std::filesystem::path dir, file;
     std::error_code ec;
 };
@@ -129,7 +144,6 @@ TEST(SimEnvironment, ProgramFindsTheUnitAndKeepsItsStateBetweenRuns)
 // file and the line.
 TEST_F(SimStateFileStart, AFileThatCannotBeReadWholeIsReportedAndKeptAsItIs)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     SimStore good;
     good.SetInt("a", 1);
     good.EditBlob("b", 2);
@@ -155,7 +169,7 @@ TEST_F(SimStateFileStart, AFileThatCannotBeReadWholeIsReportedAndKeptAsItIs)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.damage);
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(file);
         if (c.mode == 0 && ::geteuid() == 0)
         {
             // Permissions do not stop root; a folder in the file's place cannot be read by anyone.
@@ -194,7 +208,6 @@ TEST_F(SimStateFileStart, AFileThatCannotBeReadWholeIsReportedAndKeptAsItIs)
 
 TEST_F(SimStateFileStart, AMissingFileIsAFreshUnitAndADamagedOneIsNotTakenAgain)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     SimDevice dev(file.string());
     EXPECT_EQ(dev.StateFileDamage(), "");
     BYTE buf[36];
