@@ -184,7 +184,10 @@ CString CScanner::GetWirelessKeyPieceFile()
     return module.IsEmpty() ? module : ReplacePathExtension(module, "wkey");
 }
 
-BOOL CScanner::IsWirelessKeyPieceInstalled() { return !ReadWirelessKeyPiece(GetWirelessKeyPieceFile()).IsEmpty(); }
+BOOL CScanner::IsWirelessKeyPieceInstalled()
+{
+    return !ReadWirelessKeyPiece(GetWirelessKeyPieceFile()).IsEmpty();
+}
 
 BOOL CScanner::MakeWirelessKey(CString ssid, CString* key)
 {

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // fuzzer runs many times as many inputs.
     static const std::filesystem::path folder =
         (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                    : std::filesystem::temp_directory_path()) /
+                                                   : std::filesystem::temp_directory_path()) /
         ("sxh-registry-fuzz-" + std::to_string(getpid()));
     static const bool configured = setenv("XDG_CONFIG_HOME", folder.c_str(), 1) == 0;
     if (!configured)

@@ -93,8 +93,8 @@ protected:
         if (child)
             return;
         ::unsetenv(kDirEnv);
-        std::filesystem::permissions(file, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(dir, ec);
     }
     bool child = false;
@@ -159,7 +159,8 @@ TEST_F(SimStateFileStart, AFileThatCannotBeReadWholeIsReportedAndKeptAsItIs)
     const Case cases[] = {
         {"unknown header", "SXH480SIM 2\ni a 1\nend\n", ":1: not a state file"},
         {"empty file", "", ":1: not a state file"},
-        {"a line that does not parse", "SXH480SIM 1\ni a 1\ni c 99999999999\nend\n", ":3: a line that does not parse"},
+        {"a line that does not parse", "SXH480SIM 1\ni a 1\ni c 99999999999\nend\n",
+         ":3: a line that does not parse"},
         {"not hex", "SXH480SIM 1\ni a 1\nb b 0G00\nend\n", ":3: a line that does not parse"},
         {"a line after the end", text + "i c 2\n", ":5: a line after the end line"},
         {"no end line", text.substr(0, text.size() - 4), ":4: no end line"},
@@ -202,7 +203,8 @@ TEST_F(SimStateFileStart, AFileThatCannotBeReadWholeIsReportedAndKeptAsItIs)
         }
         ::chmod(file.c_str(), 0600);
         EXPECT_EQ(Bytes(file), c.bytes) << "the file is kept as it is";
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "only the file and its lock";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2)
+            << "only the file and its lock";
     }
 }
 
