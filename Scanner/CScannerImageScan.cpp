@@ -298,6 +298,9 @@ void CScanner::ScanImage(CImage& out)
 {
     RefreshSensorSubType(*this);
     CListsReset reset(*this);
+    // Once the reader runs, it writes the scanner's settings as it takes the requests: the copy is
+    // taken before, and follows the settings through the messages the pipeline hands on.
+    CSetting copy(*this);
     BeginReading();
     const int settings[][2] = {{11, 0}, {2, wXResolution}, {3, wYResolution}, {4, -1}, {5, -1},
                                {6, 0},  {7, 0},            {8, 8},            {9, 1}};
@@ -305,7 +308,6 @@ void CScanner::ScanImage(CImage& out)
         PutSetting(*this, s[0], s[1]);
     m_CommandList.Put(new CMessageStart);
     m_CommandList.Put(new CMessageEnd);
-    CSetting copy(*this);
     std::unique_ptr<CMessageImage> page(BuildImageMessage(copy));
     if (page)
         out.MoveFrom(*page);
@@ -322,6 +324,7 @@ void CScanner::ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int 
     }
     RefreshSensorSubType(*this);
     CListsReset reset(*this);
+    CSetting copy(*this);
     BeginReading();
     const int settings[][2] = {{11, 0},      {2, xRes},    {3, yRes}, {4, -1}, {5, lines},
                                {6, xOffset}, {7, yOffset}, {8, 8},    {9, 1}};
@@ -329,7 +332,6 @@ void CScanner::ScanImageFrontBack(CImage& front, CImage& back, int xOffset, int 
         PutSetting(*this, s[0], s[1]);
     m_CommandList.Put(new CMessageStart);
     m_CommandList.Put(new CMessageEnd);
-    CSetting copy(*this);
     std::unique_ptr<CMessageImage> page(BuildImageMessage(copy));
 
     int tries = 0;

@@ -5,6 +5,7 @@
 #include "CScanner.h"
 #include "DebugLog.h"
 #include "ProgramUtil.h"
+#include "WirelessKeyPiece.h"
 #include "../platform/sti/StiCdb.h"
 
 namespace
@@ -20,7 +21,6 @@ const int kDeviceBlockSize = 2048;
 const int kWirelessBlockSize = 8192;
 const int kNetworkChunk = 8192;
 const int kNetworkChunks = 4;
-const int kKeyPieceDigits = 8;
 
 WORD NetworkQualifier(int chunk, BOOL upper) { return WORD(chunk + (upper ? 0x800 : 0)); }
 
@@ -49,25 +49,6 @@ BOOL IsDigits(const CString& text)
     return TRUE;
 }
 
-// The piece of the installation, or empty when the file is missing or holds no 8 digits.
-CString ReadKeyPiece()
-{
-    const CString path = CScanner::GetWirelessKeyPieceFile();
-    CStdioFile file;
-    CString line;
-    if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::typeText) || !file.ReadString(line))
-    {
-        LogPrintf("Wireless key piece not found in %s\n", (LPCSTR)path);
-        return CString();
-    }
-    line.Trim();
-    if (line.GetLength() != kKeyPieceDigits || !IsDigits(line))
-    {
-        LogPrintf("Wireless key piece in %s is not %d digits\n", (LPCSTR)path, kKeyPieceDigits);
-        return CString();
-    }
-    return line;
-}
 } // namespace
 
 // ---- parameter blocks and network memory
@@ -203,7 +184,10 @@ CString CScanner::GetWirelessKeyPieceFile()
     return module.IsEmpty() ? module : ReplacePathExtension(module, "wkey");
 }
 
-BOOL CScanner::IsWirelessKeyPieceInstalled() { return !ReadKeyPiece().IsEmpty(); }
+BOOL CScanner::IsWirelessKeyPieceInstalled()
+{
+    return !ReadWirelessKeyPiece(GetWirelessKeyPieceFile()).IsEmpty();
+}
 
 BOOL CScanner::MakeWirelessKey(CString ssid, CString* key)
 {
@@ -212,7 +196,7 @@ BOOL CScanner::MakeWirelessKey(CString ssid, CString* key)
     const CString digits = ssid.Right(6);
     if (digits.GetLength() != 6 || !IsDigits(digits))
         return FALSE;
-    CString sum = ReadKeyPiece();
+    CString sum = ReadWirelessKeyPiece(GetWirelessKeyPieceFile());
     if (sum.IsEmpty())
         return FALSE;
     AddDecimalStrings(sum, digits);

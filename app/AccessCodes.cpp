@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CStdioFile.h"
 #include "ProgramUtil.h"
 #include "WinFile.h"
 #include "WinFileAccess.h"
@@ -144,6 +145,19 @@ AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table)
     if (std::memchr(bytes.data(), '\0', total))
         return ACCESS_CODES_DAMAGED;
     return ParseAccessCodeTable(CString(bytes.data(), int(total)), table);
+}
+
+CString ReadKeyFileCode(LPCSTR pszPath)
+{
+    CString code;
+    CStdioFile file;
+    if (pszPath && *pszPath && file.Open(pszPath, CFile::modeRead | CFile::typeText))
+    {
+        if (!file.ReadString(code))
+            code.Empty();
+        file.Close();
+    }
+    return code;
 }
 
 int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table)

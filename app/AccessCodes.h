@@ -43,6 +43,10 @@ AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table)
 // The table form of the text of a file; anything but the form above is ACCESS_CODES_DAMAGED.
 AccessCodeFileStatus ParseAccessCodeTable(const CString& text, AccessCodeTable& table);
 
+// The code of the key file (the program path with the extension "KEY"): its first line, as it
+// stands; empty when there is no file or no line.
+CString ReadKeyFileCode(LPCSTR pszPath);
+
 // The level of the first entry that the code verifies against, compared as given (the caller
 // upper-cases it); 0 when none does or the slow hash cannot run.
 int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table);

@@ -12,7 +12,6 @@
 #include "CFactoryWaitDeviceDlg.h"
 #include "CPasswordDialog.h"
 #include "CQozArchiveString.h"
-#include "CStdioFile.h"
 #include "CZeltoToolDlg.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
@@ -216,17 +215,7 @@ int CZeltoToolApp::DetermineUserLevel()
 
     const CString module = GetModulePath();
     if (!module.IsEmpty())
-    {
-        CString code;
-        CStdioFile file;
-        if (file.Open(ReplacePathExtension(module, "KEY"), CFile::modeRead | CFile::typeText))
-        {
-            if (!file.ReadString(code))
-                code.Empty();
-            file.Close();
-        }
-        level = LevelOfCode(code, table);
-    }
+        level = LevelOfCode(ReadKeyFileCode(ReplacePathExtension(module, "KEY")), table);
     if (level == 0)
     {
         CQozArchiveString key;

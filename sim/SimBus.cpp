@@ -92,6 +92,7 @@ std::mutex g_lock;
 std::shared_ptr<Installed> g_installed;
 // The control channel of the unit that SXH_SIMULATOR started; made once, ended at exit.
 std::unique_ptr<SimControlServer> g_control;
+std::string g_startProblem;
 
 void Detach(const std::shared_ptr<Installed>& inst)
 {
@@ -179,13 +180,29 @@ void SimStartFromEnvironment()
                        if (!value || !*value || std::strcmp(value, "0") == 0)
                            return;
                        std::string path = std::strcmp(value, "1") == 0 ? std::string() : std::string(value);
-                       Swap(Make(std::make_shared<SimDevice>(path), SimInstallOptions()));
+                       auto device = std::make_shared<SimDevice>(path);
+                       // The unit has already said why on the debug output; the tool then finds
+                       // no device, as with no unit at all.
+                       const std::string damage = device->StateFileDamage();
+                       if (!damage.empty())
+                       {
+                           std::lock_guard<std::mutex> lock(g_lock);
+                           g_startProblem = SimDevice::NotOfferedText(damage);
+                           return;
+                       }
+                       Swap(Make(std::move(device), SimInstallOptions()));
                        g_control = std::make_unique<SimControlServer>(
                            SimControlSocketPath(SimControlFolder(), value, long(getpid())));
                        if (!g_control->Serving())
                            std::fprintf(stderr, "The simulated unit takes no control requests: %s\n",
                                         g_control->Problem().c_str());
                    });
+}
+
+std::string SimStartProblem()
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_startProblem;
 }
 
 void SimPlugInNextUnit(std::shared_ptr<SimDevice> next, SimInstallOptions options)

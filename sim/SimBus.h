@@ -26,8 +26,12 @@ struct SimInstallOptions
 
 // The unit behind the stand-ins now (NULL when none).
 std::shared_ptr<SimDevice> SimInstalledDevice();
-// Installs the unit that SXH_SIMULATOR asks for, once per process; nothing when it is unset or "0".
+// Installs the unit that SXH_SIMULATOR asks for, once per process; nothing when it is unset or "0",
+// nor when its state file exists but cannot be read whole.
 void SimStartFromEnvironment();
+// Why SimStartFromEnvironment offered no unit although SXH_SIMULATOR asks for one: the line the unit
+// wrote on the debug output, naming the state file and the line; empty when it offered one.
+std::string SimStartProblem();
 
 // The next unit on the line, as the factory line swaps scanners: the installed unit is unplugged (its
 // removal announced to the registered windows), `next` takes its place behind the stand-ins with

@@ -6,6 +6,7 @@
 
 #include "SimClock.h"
 #include "SimRegistry.h"
+#include "WinFile.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ SimDevice::SimDevice(std::string stateFile) : m_statePath(std::move(stateFile)),
     if (!m_statePath.empty())
     {
         m_hold.TryLock(m_statePath);
-        m_store.Load(m_statePath);
+        LoadState();
     }
 }
 
@@ -50,7 +51,7 @@ SimResult SimDevice::Execute(const BYTE* cdb, int cdbLength, SimDir dir, BYTE* d
     SimResult result;
     if (!Acquire())
         result.status = SimStatus::Busy;
-    else if (!m_present)
+    else if (!m_present || !m_damage.empty())
         result.status = SimStatus::Absent;
     else
     {
@@ -173,7 +174,7 @@ void SimDevice::ReturnToBus()
 bool SimDevice::IsPresent() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return m_present;
+    return m_present && m_damage.empty();
 }
 
 void SimDevice::Watch()
@@ -291,8 +292,33 @@ bool SimDevice::Acquire()
         return true;
     if (!m_hold.TryLock(m_statePath))
         return false;
-    m_store.Load(m_statePath);
+    LoadState();
     return true;
+}
+
+void SimDevice::LoadState()
+{
+    std::string damage;
+    m_store.Load(m_statePath, &damage);
+    if (!damage.empty() && damage != m_damage)
+        OutputDebugStringA((NotOfferedText(damage) + "\n").c_str());
+    m_damage = std::move(damage);
+    // A file that cannot be read whole is all a trainee has of the unit: it is kept as it is, and
+    // left for whoever mends it.
+    if (!m_damage.empty())
+        m_hold.Unlock();
+}
+
+std::string SimDevice::NotOfferedText(const std::string& damage)
+{
+    return "The simulated unit is not offered: its state file cannot be read whole and is left as it is: " +
+           damage;
+}
+
+std::string SimDevice::StateFileDamage() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_damage;
 }
 
 void SimDevice::Release()
@@ -306,7 +332,7 @@ void SimDevice::Release()
 
 void SimDevice::SaveIfDue(bool force)
 {
-    if (m_statePath.empty() || !m_hold.Held() || !m_store.IsDirty())
+    if (m_statePath.empty() || !m_hold.Held() || !m_damage.empty() || !m_store.IsDirty())
         return;
     ULONGLONG now = RealMs();
     if (!force && now - m_lastSave < kSaveIntervalMs)

@@ -73,7 +73,9 @@ public:
     static constexpr size_t kRecordCount = 256;
     static constexpr size_t kRecordedDataOut = 65536;
 
-    // An empty path keeps the state in memory only; a missing or damaged file starts a fresh unit.
+    // An empty path keeps the state in memory only; a missing file starts a fresh unit. A file that
+    // exists but cannot be read whole is never written: the unit stays off the bus (it answers no
+    // command and is not present) and says why on the debug output (StateFileDamage).
     explicit SimDevice(std::string stateFile = std::string());
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
@@ -131,6 +133,12 @@ public:
     bool Acquire();
     // Saves the state and lets another process take the unit.
     void Release();
+    // Why the state file could not be read whole, as "<file>:<line>: <why>" ("<file>: <why>" when
+    // it cannot be opened or read); empty when it was read whole or when there is none. Taking the
+    // unit again reads the file again.
+    std::string StateFileDamage() const;
+    // The one line that tells a user why the unit is not offered, for a StateFileDamage text.
+    static std::string NotOfferedText(const std::string& damage);
     // The platform clock in ms; tests may replace it.
     void SetClock(std::function<ULONGLONG()> clock);
     ULONGLONG Now() const;
@@ -138,6 +146,7 @@ public:
 private:
     void Dispatch(SimCommand& cmd);
     void SaveIfDue(bool force);
+    void LoadState();
     void StopWatcher();
     void Watch();
     void NotifyBus(bool present);
@@ -146,6 +155,7 @@ private:
     std::string m_statePath;
     SimStateLock m_hold;
     SimStore m_store;
+    std::string m_damage;
     SimOptions m_options;
     SimIdentity m_identity;
     std::optional<SimSense> m_pending;

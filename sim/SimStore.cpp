@@ -1,10 +1,12 @@
 #include "SimStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -107,79 +109,129 @@ std::string SimStore::Serialize() const
     return out;
 }
 
-bool SimStore::Parse(const std::string& text)
+bool SimStore::Parse(const std::string& text, int* badLine, std::string* why)
 {
+    int number = 0;
+    auto fail = [&](const char* reason)
+    {
+        if (badLine)
+            *badLine = number;
+        if (why)
+            *why = reason;
+        return false;
+    };
     std::map<std::string, DWORD> ints;
     std::map<std::string, std::vector<BYTE>> blobs;
     std::istringstream in(text);
     std::string line;
+    number = 1;
     if (!std::getline(in, line) || line != kHeader)
-        return false;
+        return fail("not a state file of this version (an unknown first line)");
     bool ended = false;
     while (std::getline(in, line))
     {
+        number++;
         if (ended)
-            return false;
+            return fail("a line after the end line");
         if (line == "end")
         {
             ended = true;
             continue;
         }
         if (line.size() < 4 || line[1] != ' ')
-            return false;
+            return fail("a line that does not parse");
         size_t sp = line.find(' ', 2);
         if (sp == std::string::npos)
-            return false;
+            return fail("a line that does not parse");
         std::string name = line.substr(2, sp - 2);
         std::string value = line.substr(sp + 1);
         if (!ValidName(name))
-            return false;
+            return fail("a line that does not parse (not a valid name)");
         if (line[0] == 'i')
         {
             if (value.empty() || value.size() > 10 ||
                 value.find_first_not_of("0123456789") != std::string::npos)
-                return false;
+                return fail("a line that does not parse (not a number)");
             unsigned long long v = std::stoull(value);
             if (v > 0xFFFFFFFFull)
-                return false;
+                return fail("a line that does not parse (a number above 4294967295)");
             ints[name] = DWORD(v);
         }
         else if (line[0] == 'b')
         {
             if (value.size() % 2)
-                return false;
+                return fail("a line that does not parse (an odd count of hex digits)");
             std::vector<BYTE> bytes(value.size() / 2);
             for (size_t i = 0; i < bytes.size(); ++i)
             {
                 int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
                 if (hi < 0 || lo < 0)
-                    return false;
+                    return fail("a line that does not parse (not hex digits)");
                 bytes[i] = BYTE(hi << 4 | lo);
             }
             blobs[name] = std::move(bytes);
         }
         else
-            return false;
+            return fail("a line that does not parse (an unknown kind)");
     }
     if (!ended)
-        return false;
+    {
+        // The line where the end line should have been: the file is cut short.
+        number++;
+        return fail("no end line (the file is cut short)");
+    }
     m_ints = std::move(ints);
     m_blobs = std::move(blobs);
     m_dirty = false;
     return true;
 }
 
-bool SimStore::Load(const std::string& path)
+bool SimStore::Load(const std::string& path, std::string* damage)
 {
     m_ints.clear();
     m_blobs.clear();
     m_dirty = false;
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    if (damage)
+        damage->clear();
+    auto fail = [&](const std::string& text)
+    {
+        if (damage)
+            *damage = path + text;
         return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return Parse(ss.str());
+    };
+    // Not blocking: a pipe put in the file's place must not hold the unit's start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? false : fail(std::string(": cannot be opened: ") + std::strerror(errno));
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return fail(": cannot be read: not a regular file");
+    }
+    std::string text;
+    text.reserve(size_t(st.st_size));
+    char buffer[65536];
+    int error = 0;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (error)
+        return fail(std::string(": cannot be read: ") + std::strerror(error));
+    int line = 0;
+    std::string why;
+    if (!Parse(text, &line, &why))
+        return fail(":" + std::to_string(line) + ": " + why);
+    return true;
 }
 
 bool SimStore::Save(const std::string& path) const

@@ -22,14 +22,19 @@ public:
     bool IsDirty() const { return m_dirty; }
     void ClearDirty() { m_dirty = false; }
 
-    // A missing, unreadable or damaged file leaves the store empty and answers false.
-    bool Load(const std::string& path);
+    // True when the file was read whole. Otherwise the store is left empty and the answer is
+    // false: with `damage` left empty when there is no such file, and set to one line that names
+    // the file and the line when it exists but cannot be read whole ("<file>:<line>: <why>"; a
+    // file that cannot be opened or read has no line: "<file>: <why>").
+    bool Load(const std::string& path, std::string* damage = nullptr);
     // Written to a temporary file beside it and renamed over it, so a crash never leaves a
     // half-written state.
     bool Save(const std::string& path) const;
 
     std::string Serialize() const;
-    bool Parse(const std::string& text);
+    // False, with the store unchanged, when any line cannot be read; then `line` is the number of
+    // the first such line (counted from 1) and `why` says what is wrong with it.
+    bool Parse(const std::string& text, int* line = nullptr, std::string* why = nullptr);
 
 private:
     std::map<std::string, DWORD> m_ints;

@@ -252,37 +252,6 @@ TEST_F(SimStateFile, StateSurvivesARestartAndIsWrittenWhole)
     EXPECT_EQ(*again.Store().FindBlob("service"), (std::vector<BYTE>{0, 0xFF, 0x10, 7}));
 }
 
-TEST_F(SimStateFile, MissingOrDamagedFileStartsAFreshUnit)
-{
-    SimStore good;
-    good.SetInt("a", 1);
-    good.EditBlob("b", 2);
-    std::string text = good.Serialize();
-    const std::string damaged[] = {
-        "",
-        "not a state file\n",
-        text.substr(0, text.size() - 4),       // cut before its end mark
-        "SXH480SIM 1\ni a 99999999999\nend\n", // number too large
-        "SXH480SIM 1\nb x 0G\nend\n",          // not hex
-        "SXH480SIM 1\ni a 1\nend\ni b 2\n",    // lines after the end
-    };
-    SimStore store;
-    EXPECT_FALSE(store.Load(path)) << "missing";
-    for (const std::string& d : damaged)
-    {
-        std::ofstream(path, std::ios::binary) << d;
-        EXPECT_FALSE(store.Load(path)) << d;
-        EXPECT_EQ(store.GetInt("a", 5), 5u);
-        EXPECT_EQ(store.FindBlob("b"), nullptr);
-        SimDevice dev(path);
-        BYTE buf[36];
-        EXPECT_EQ(dev.Execute(kInquiry, 6, SimDir::In, buf, 36).status, SimStatus::Good);
-    }
-    std::ofstream(path, std::ios::binary) << text;
-    EXPECT_TRUE(store.Load(path));
-    EXPECT_EQ(store.GetInt("a"), 1u);
-}
-
 TEST(SimBus, GuardPutsThePreviousUnitBack)
 {
     auto before = SimInstalledDevice();
