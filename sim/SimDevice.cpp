@@ -309,11 +309,7 @@ void SimDevice::LoadState()
         m_hold.Unlock();
 }
 
-std::string SimDevice::NotOfferedText(const std::string& damage)
-{
-    return "The simulated unit is not offered: its state file cannot be read whole and is left as it is: " +
-           damage;
-}
+std::string SimDevice::NotOfferedText(const std::string& damage) { return SimStore::NotOfferedText(damage); }
 
 std::string SimDevice::StateFileDamage() const
 {

@@ -247,3 +247,9 @@ bool SimStore::Save(const std::string& path) const
     ::unlink(tmp.c_str());
     return false;
 }
+
+std::string SimStore::NotOfferedText(const std::string& damage)
+{
+    return "The simulated unit is not offered: its state file cannot be read whole and is left as it is: " +
+           damage;
+}

@@ -27,6 +27,8 @@ public:
     // the file and the line when it exists but cannot be read whole ("<file>:<line>: <why>"; a
     // file that cannot be opened or read has no line: "<file>: <why>").
     bool Load(const std::string& path, std::string* damage = nullptr);
+    // The one line that tells a user why a unit with such a damaged file is not offered.
+    static std::string NotOfferedText(const std::string& damage);
     // Written to a temporary file beside it and renamed over it, so a crash never leaves a
     // half-written state.
     bool Save(const std::string& path) const;

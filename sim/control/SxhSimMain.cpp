@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SimControlChannel.h"
+#include "SimStore.h"
 
 namespace
 {
@@ -82,6 +83,14 @@ int main(int argc, char** argv)
     const std::vector<std::string> units = SimControlFindUnits(value, pid);
     if (units.empty())
     {
+        // A tool on a damaged state file has no unit to offer, so none is running: say why.
+        std::string damage;
+        SimStore store;
+        if (std::strcmp(value, "1") != 0 && !store.Load(value, &damage) && !damage.empty())
+        {
+            std::fprintf(stderr, "sxh-sim: %s\n", SimStore::NotOfferedText(damage).c_str());
+            return 2;
+        }
         std::fprintf(stderr, "sxh-sim: no running simulated unit was started with SXH_SIMULATOR=%s%s\n",
                      value, pid > 0 ? (" in process " + std::to_string(pid)).c_str() : "");
         return 2;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,6 +380,17 @@ TEST_F(SimControlTest, TheCommandFindsTheUnitFromTheSameSimulatorValue)
     ran = RunCommand(folder.Path() + "/other.state", {"status"});
     EXPECT_EQ(ran.code, 2);
     EXPECT_NE(ran.err.find("no running simulated unit"), std::string::npos) << ran.err;
+
+    // A tool on a damaged state file offers no unit; the command says why, naming file and line.
+    const std::string damaged = folder.Path() + "/damaged.state";
+    {
+        std::ofstream out(damaged);
+        out << "not a state file\n";
+    }
+    ran = RunCommand(damaged, {"status"});
+    EXPECT_EQ(ran.code, 2);
+    EXPECT_NE(ran.err.find("is not offered"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(damaged + ":1: "), std::string::npos) << ran.err;
 
     ran = RunCommand(stateFile, {"--help"});
     EXPECT_EQ(ran.code, 0);
