@@ -78,6 +78,16 @@ void SimPageStream::Begin(const SimPageLayout& layout, const SimLineSetup& setup
         m_shading = *setup.shading;
     m_setup.shading = &m_shading;
     m_faults = faults;
+    int raw = 0, optical = 0;
+    for (size_t i = 0; i + 1 < layout.dummyRuns.size(); i += 2)
+    {
+        optical += layout.dummyRuns[i];
+        raw += layout.dummyRuns[i] + layout.dummyRuns[i + 1];
+    }
+    // A narrower window is the unit's optical line: it leaves the dummy cells out.
+    m_dummies = raw > 0 && raw == layout.pixels;
+    m_cells = m_dummies ? optical : layout.pixels;
+    m_setup.pixels = m_cells;
     m_feed = std::move(feed);
     m_static = std::move(staticTarget);
     m_lineBytes = layout.LineBytes();
@@ -150,7 +160,7 @@ const std::vector<BYTE>& SimPageStream::Line(int line)
 
 void SimPageStream::Reflectances(int side, int key, std::vector<float>& out) const
 {
-    out.assign(size_t(m_layout.pixels), float(SimMediaLevels::kBacking));
+    out.assign(size_t(m_cells), float(SimMediaLevels::kBacking));
     const SimSheet* sheet = m_feed ? &m_feed->sheet : (m_static ? &*m_static : nullptr);
     if (!sheet)
         return;
@@ -175,7 +185,7 @@ void SimPageStream::Reflectances(int side, int key, std::vector<float>& out) con
     const double right = left + sheet->widthMm;
     const double middle = kSensorMm / 2;
     const bool edgeBand = key == 1 || key == 2;
-    for (int x = 0; x < m_layout.pixels; x++)
+    for (int x = 0; x < m_cells; x++)
     {
         const double mm = (x + m_setup.firstPixel + 0.5) * 25.4 / m_layout.xres;
         if (mm < left || mm >= right)
@@ -195,6 +205,32 @@ void SimPageStream::Reflectances(int side, int key, std::vector<float>& out) con
     }
 }
 
+// One side's raw cells: the optical ones as the front end sees them, and the dummy cells, which
+// are shielded from light and read the dark level of the optical cell that follows them.
+void SimPageStream::RawSide(int side, int colour, const float* reflectance, unsigned variant, WORD* out) const
+{
+    if (!m_dummies)
+    {
+        m_frontEnd.Samples(m_setup, m_faults, side, colour, reflectance, variant, out);
+        return;
+    }
+    const size_t cells = size_t(m_cells);
+    std::vector<WORD> lit(cells), dark(cells);
+    const std::vector<float> shielded(cells, 0.0f);
+    m_frontEnd.Samples(m_setup, m_faults, side, colour, reflectance, variant, lit.data());
+    m_frontEnd.Samples(m_setup, m_faults, side, colour, shielded.data(), variant, dark.data());
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < m_layout.dummyRuns.size(); i += 2)
+    {
+        const size_t optical = size_t(m_layout.dummyRuns[i]);
+        std::copy(lit.begin() + long(at), lit.begin() + long(at + optical), out);
+        out += optical;
+        at += optical;
+        const WORD level = dark[std::min(at, dark.size() - 1)];
+        out = std::fill_n(out, m_layout.dummyRuns[i + 1], level);
+    }
+}
+
 void SimPageStream::BuildRow(int key0, int key1, std::vector<std::vector<BYTE>>& variants)
 {
     const size_t count = size_t(m_layout.sides) * size_t(m_layout.pixels);
@@ -202,15 +238,27 @@ void SimPageStream::BuildRow(int key0, int key1, std::vector<std::vector<BYTE>>&
     Reflectances(0, key0, refl[0]);
     if (m_layout.sides > 1)
         Reflectances(1, key1, refl[1]);
-    std::vector<WORD> samples(count);
+    std::vector<WORD> samples(count), sent(count);
     const size_t planeBytes = m_layout.PlaneBytes();
+    // Chips as they leave the sensor: each group of six samples holds one cell of every chip,
+    // front chips 1-3 and back chips 1-3, read from the chips' far ends inwards.
+    static const int kChipOfSample[6] = {5, 3, 1, 4, 2, 0};
+    const size_t per = count / 6;
     variants.assign(kNoiseVariants, std::vector<BYTE>(m_lineBytes));
     for (unsigned v = 0; v < kNoiseVariants; v++)
         for (int p = 0; p < m_layout.channels; p++)
         {
             for (int s = 0; s < m_layout.sides; s++)
-                m_frontEnd.Samples(m_setup, m_faults, s, p, refl[s].data(), v,
-                                   samples.data() + size_t(s) * size_t(m_layout.pixels));
-            Pack(samples.data(), count, m_layout.bits, variants[v].data() + size_t(p) * planeBytes);
+                RawSide(s, p, refl[s].data(), v, samples.data() + size_t(s) * size_t(m_layout.pixels));
+            const WORD* line = samples.data();
+            if (m_layout.chipOrder && m_dummies && m_layout.sides == 2)
+            {
+                sent = samples;
+                for (size_t g = 0; g < per; g++)
+                    for (size_t k = 0; k < 6; k++)
+                        sent[6 * g + k] = samples[size_t(kChipOfSample[k]) * per + (per - 1 - g)];
+                line = sent.data();
+            }
+            Pack(line, count, m_layout.bits, variants[v].data() + size_t(p) * planeBytes);
         }
 }

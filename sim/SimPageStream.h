@@ -20,6 +20,10 @@ struct SimPageLayout
     int bits = 8;     // 8, 12 or 16
     int channels = 1; // 1 gray, 3 colour
     int sides = 1;
+    // The sensor's raw line per side as (optical, dummy) runs, for a window of exactly that many
+    // cells (empty: every cell is optical), and whether its duplex 12-bit lines come chip by chip.
+    std::vector<int> dummyRuns;
+    bool chipOrder = false;
 
     // Bytes of one plane and of one line, as the tool computes them.
     size_t PlaneBytes() const;
@@ -64,6 +68,7 @@ private:
     const std::vector<BYTE>& Line(int line);
     void BuildRow(int key0, int key1, std::vector<std::vector<BYTE>>& variants);
     void Reflectances(int side, int key, std::vector<float>& out) const;
+    void RawSide(int side, int colour, const float* reflectance, unsigned variant, WORD* out) const;
 
     SimPageLayout m_layout;
     SimLineSetup m_setup;
@@ -77,6 +82,8 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
     size_t m_lineBytes = 0;
+    int m_cells = 0; // optical cells per side
+    bool m_dummies = false;
     std::map<std::pair<int, int>, std::vector<std::vector<BYTE>>> m_rows;
     SimFrontEnd m_frontEnd;
 };

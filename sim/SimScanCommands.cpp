@@ -12,6 +12,7 @@
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
 #include "SimScanState.h"
+#include "SimSensorLayout.h"
 
 namespace
 {
@@ -177,6 +178,8 @@ void Scan(SimCommand& cmd)
     SimPaperRequireCoverClosed(device);
 
     SimPageLayout layout = s.Layout();
+    layout.dummyRuns = SimDummyRuns(device, layout.xres);
+    layout.chipOrder = SimChipOrderedLines(device) && layout.bits == 12;
     const std::vector<BYTE>& w = s.windows[0];
     const BYTE kind = ids[0];
     const bool dark = kind == 0xFF;

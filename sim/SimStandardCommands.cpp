@@ -5,6 +5,7 @@
 
 #include "SimDevice.h"
 #include "SimRegistry.h"
+#include "SimSensorLayout.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ void VitalDataPage(SimCommand& cmd)
     data[3] = sizeof data - 4;
     PutBe(data + 5, 600, 2);
     PutBe(data + 7, 600, 2);
-    PutBe(data + 20, 5104, 4);
+    PutBe(data + 20, DWORD(SimRawCellsPerSide(cmd.Device())), 4);
     PutBe(data + 24, 8400, 4);
     data[29] = 1;
     if (store.GetInt("vpd.uss", 1))

@@ -508,21 +508,23 @@ TEST_F(MeasureTest, H390GroupTakesItsSensorSubTypeFromTheServiceData)
     for (const auto& c : cases)
     {
         scanner->SetFrontImageSensorType(c.stored);
+        // The line's width comes with the unit's sensor, in the vital data read at open.
+        scanner->CloseDevice();
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
         SetUpStep(1, 300);
         scanner->nScanMode = 255;
         CSumBuf sums;
-        // The simulated unit's lines carry no dummy pixels, so this model's table refuses them
-        // after the scan; the sub-type was taken before it.
+        // Only the table of the sensor's own sub-type fits its raw line.
         try
         {
             scanner->MeasureLines(sums, TRUE, 0);
-            ADD_FAILURE();
         }
         catch (CCmdError* e)
         {
-            EXPECT_EQ("Software error", ErrorText(e));
+            ADD_FAILURE() << ErrorText(e) << " for " << int(c.stored);
         }
         EXPECT_EQ(c.subType, scanner->m_nSensorSubType) << int(c.stored);
+        EXPECT_EQ(2 * 2552, sums.GetSize()) << "both sides' optical cells";
     }
 }
 } // namespace

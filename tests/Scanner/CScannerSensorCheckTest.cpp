@@ -242,14 +242,13 @@ TEST_F(SensorCheckTest, TheH365GroupChecksWithoutGain)
     ASSERT_STREQ("SX-H365", scanner->GetModel());
     scanner->SelectAdjustMode(3, 12, 300);
     device->ClearRecords();
-    // The simulated unit's lines carry no dummy pixels, so this model's removal table refuses them;
-    // the gains it sent are what is looked at here.
-    EXPECT_EQ("Software error", Run());
+    EXPECT_EQ("", Run());
     const std::vector<AdjustPage> pages = AdjustPages();
-    ASSERT_EQ(1u, pages.size());
-    for (int s = 0; s < 2; s++)
-        for (int c = 0; c < 3; c++)
-            EXPECT_EQ(0, pages[0].gain[s][c]);
+    ASSERT_EQ(2u, pages.size());
+    for (const AdjustPage& page : pages)
+        for (int s = 0; s < 2; s++)
+            for (int c = 0; c < 3; c++)
+                EXPECT_EQ(0, page.gain[s][c]);
 }
 } // namespace
 

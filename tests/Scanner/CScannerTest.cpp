@@ -287,19 +287,24 @@ TEST_F(ScannerTest, ModelTestsAndLinePixels)
     } cases[] = {
         {"SX-H480", 3, 600, 5104, TRUE, FALSE, FALSE, FALSE},
         {"SX-H480", 3, 300, 2552, TRUE, FALSE, FALSE, FALSE},
-        {"SX-H390", 2, 600, 5104 - 80, FALSE, TRUE, FALSE, TRUE},
-        {"SX-H380", 2, 300, 2552 - 40, FALSE, TRUE, FALSE, TRUE},
-        {"SX-H390", 0, 600, 5104 - 512, FALSE, TRUE, FALSE, TRUE},
-        {"SX-H365", 2, 300, 2552 - 256, FALSE, FALSE, TRUE, FALSE},
-        {"SX-780", 0, 400, 3402, FALSE, FALSE, TRUE, FALSE},
-        {"SX-7840M", 0, 600, 5104 - 512, FALSE, FALSE, FALSE, TRUE},
-        {"sx-h480", 0, 600, 5104 - 512, FALSE, FALSE, FALSE, FALSE},
+        // The other models' raw lines hold dummy cells: 5616 a side at 600 dpi, 5184 on the
+        // SX-H390 group's sensor of type 2; the line pixels leave them out.
+        {"SX-H390", 2, 600, 5184 - 80, FALSE, TRUE, FALSE, TRUE},
+        {"SX-H380", 2, 300, 2592 - 40, FALSE, TRUE, FALSE, TRUE},
+        {"SX-H390", 0, 600, 5616 - 512, FALSE, TRUE, FALSE, TRUE},
+        {"SX-H365", 2, 300, 2808 - 256, FALSE, FALSE, TRUE, FALSE},
+        {"SX-780", 0, 400, 3744, FALSE, FALSE, TRUE, FALSE},
+        {"SX-7840M", 0, 600, 5616 - 512, FALSE, FALSE, FALSE, TRUE},
+        {"sx-h480", 0, 600, 5616 - 512, FALSE, FALSE, FALSE, FALSE},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.product) + " " + std::to_string(c.xres));
         scanner->CloseDevice();
         device->Identity().product = c.product;
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+        scanner->SetFrontImageSensorType(BYTE(c.subType));
+        scanner->CloseDevice();
         ASSERT_TRUE(scanner->OpenByName(kStiName));
         scanner->m_nSensorSubType = c.subType;
         scanner->SetResolution(c.xres);

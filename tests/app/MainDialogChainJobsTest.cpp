@@ -148,6 +148,8 @@ TEST_F(MainDialogChainJobsTest, AllAdjustmentRunsTheModelsStepsNumberedThenRefre
     };
     const Case cases[] = {
         {1, "SX-H480", false, {kRegistStep, kLightStep, kArrivalStep, kDocumentSensorStep}},
+        // The SX-H390 group has no document sensor step.
+        {1, "SX-H390", false, {kRegistStep, kLightStep, kArrivalStep}},
         {5,
          "SX-H480",
          true,
