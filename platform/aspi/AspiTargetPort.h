@@ -11,8 +11,8 @@ public:
     enum class Status
     {
         Good,
-        Check, // CHECK CONDITION; sense holds the target's sense data (auto sense)
-        Gone,  // no answer on the bus (selection time-out)
+        Check,   // CHECK CONDITION; sense holds the target's sense data (auto sense)
+        Gone,    // no answer on the bus (selection time-out)
         Busy,    // the target answers BUSY (another host holds it)
         TimedOut // no answer within the time-out
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@
 class SgUnit
 {
 public:
-    SgUnit(std::string node, unsigned long defaultTimeoutMs) : m_node(std::move(node)), m_defaultTimeout(defaultTimeoutMs)
+    SgUnit(std::string node, unsigned long defaultTimeoutMs)
+        : m_node(std::move(node)), m_defaultTimeout(defaultTimeoutMs)
     {
     }
 
@@ -40,6 +42,17 @@ public:
             return true;
         ReportDenied();
         return false;
+    }
+
+    // The device manager gives a new node its owner and mode just after the kernel announced it:
+    // waits a little for that before the arrival is announced, so that the windows that hear it
+    // can open the unit at once.
+    void WaitUntilOpenable(std::chrono::milliseconds limit)
+    {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (!m_gone && ::access(m_node.c_str(), R_OK | W_OK) != 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     // Leaves the bus: every holder's next command finds it gone.
@@ -87,8 +100,10 @@ public:
             else
                 temporary = true;
         }
-        DWORD realMs = DWORD(std::max<long long>(1, (SxhScaledDuration(timeoutMs ? timeoutMs : DWORD(m_defaultTimeout)).count() + 999) / 1000));
-        SgMapped m = m_handle.Execute(cdb, cdbLength, dir, data, length, realMs, sense, senseLength, senseWritten);
+        DWORD realMs = DWORD(std::max<long long>(
+            1, (SxhScaledDuration(timeoutMs ? timeoutMs : DWORD(m_defaultTimeout)).count() + 999) / 1000));
+        SgMapped m =
+            m_handle.Execute(cdb, cdbLength, dir, data, length, realMs, sense, senseLength, senseWritten);
         if (temporary)
             m_handle.Close();
         if (m.outcome == SgOutcome::Gone)
@@ -151,7 +166,8 @@ public:
     bool Acquire() override { return m_unit->Acquire(); }
     void Release() override { m_unit->Release(); }
 
-    Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length, DWORD* moved) override
+    Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
+                   DWORD* moved) override
     {
         *moved = 0;
         std::lock_guard<std::mutex> lock(m_senseLock);
@@ -169,8 +185,8 @@ public:
         m_senseLength = 0;
         DWORD senseWritten = 0;
         int openError = 0;
-        SgMapped m = m_unit->Execute(cdb, cdbLength, DirOfSti(direction), data, length, 0, m_sense, sizeof m_sense,
-                                     &senseWritten, false, &openError);
+        SgMapped m = m_unit->Execute(cdb, cdbLength, DirOfSti(direction), data, length, 0, m_sense,
+                                     sizeof m_sense, &senseWritten, false, &openError);
         *moved = m.moved;
         switch (m.outcome)
         {
@@ -203,16 +219,19 @@ class SgAspiTarget final : public AspiTargetPort
 public:
     explicit SgAspiTarget(std::shared_ptr<SgUnit> unit) : m_unit(std::move(unit)) {}
 
-    void SetTimeout(DWORD seconds) override { m_timeoutMs = seconds > 4000000 ? 4000000000u : seconds * 1000; }
+    void SetTimeout(DWORD seconds) override
+    {
+        m_timeoutMs = seconds > 4000000 ? 4000000000u : seconds * 1000;
+    }
 
-    Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length, DWORD* moved, BYTE* sense,
-                   DWORD senseLength) override
+    Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length, DWORD* moved,
+                   BYTE* sense, DWORD senseLength) override
     {
         SgDir dir = dirFlags == 0x08 ? SgDir::In : dirFlags == 0x10 ? SgDir::Out : SgDir::None;
         DWORD senseWritten = 0;
         int openError = 0;
-        SgMapped m = m_unit->Execute(cdb, cdbLength, dir, data, length, m_timeoutMs, sense, senseLength, &senseWritten,
-                                     true, &openError);
+        SgMapped m = m_unit->Execute(cdb, cdbLength, dir, data, length, m_timeoutMs, sense, senseLength,
+                                     &senseWritten, true, &openError);
         *moved = m.moved;
         switch (m.outcome)
         {
@@ -285,13 +304,15 @@ SgBus::~SgBus()
 void SgBus::Rescan(bool announce)
 {
     std::vector<SgUnitInfo> now = SgListScanners(m_options.sysRoot);
-    std::vector<std::string> gone, arrived;
+    std::vector<std::string> gone;
+    std::vector<std::shared_ptr<Entry>> arrived;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         for (auto it = m_entries.begin(); it != m_entries.end();)
         {
             auto& e = *it;
-            bool stays = std::any_of(now.begin(), now.end(), [&](const SgUnitInfo& u) { return SameUnit(u, e->info); });
+            bool stays = std::any_of(now.begin(), now.end(),
+                                     [&](const SgUnitInfo& u) { return SameUnit(u, e->info); });
             if (stays)
             {
                 ++it;
@@ -313,12 +334,15 @@ void SgBus::Rescan(bool announce)
             e->info = u;
             // The smallest number not taken by a listed unit of the same vendor and model.
             while (std::any_of(m_entries.begin(), m_entries.end(),
-                               [&](const std::shared_ptr<Entry>& o)
-                               { return o->info.vendor == u.vendor && o->info.model == u.model && o->ordinal == e->ordinal; }))
+                               [&](const std::shared_ptr<Entry>& o) {
+                                   return o->info.vendor == u.vendor && o->info.model == u.model &&
+                                          o->ordinal == e->ordinal;
+                               }))
                 ++e->ordinal;
             // One ASPI adapter per SCSI host and channel, the smallest free one; targets keep their id.
             for (auto& o : m_entries)
-                if (o->adapter >= 0 && o->info.hctl.host == u.hctl.host && o->info.hctl.channel == u.hctl.channel)
+                if (o->adapter >= 0 && o->info.hctl.host == u.hctl.host &&
+                    o->info.hctl.channel == u.hctl.channel)
                     e->adapter = o->adapter;
             if (e->adapter < 0)
                 for (int a = 0; a < 7 && e->adapter < 0; ++a)
@@ -327,7 +351,8 @@ void SgBus::Rescan(bool announce)
                         e->adapter = a;
             e->path = SgDevicePath(u);
             e->unit = std::make_shared<SgUnit>(m_options.devRoot + "/" + u.node, m_options.defaultTimeoutMs);
-            e->sti = std::make_shared<SgStiPort>(e->unit, SgLocalName(u, e->ordinal), SgInternalName(u), e->path);
+            e->sti =
+                std::make_shared<SgStiPort>(e->unit, SgLocalName(u, e->ordinal), SgInternalName(u), e->path);
             StiAddDevicePort(e->sti);
             if (e->adapter >= 0 && u.hctl.target >= 0 && u.hctl.target < 7 && u.hctl.lun == 0)
             {
@@ -336,7 +361,7 @@ void SgBus::Rescan(bool announce)
             }
             else
                 e->adapter = -1;
-            arrived.push_back(e->path);
+            arrived.push_back(e);
             m_entries.push_back(e);
         }
     }
@@ -345,8 +370,11 @@ void SgBus::Rescan(bool announce)
     // Announced outside the lock: the windows that hear it may ask the lists again at once.
     for (auto& p : gone)
         SxhBroadcastDeviceChange(false, p);
-    for (auto& p : arrived)
-        SxhBroadcastDeviceChange(true, p);
+    for (auto& e : arrived)
+    {
+        e->unit->WaitUntilOpenable(std::chrono::seconds(2));
+        SxhBroadcastDeviceChange(true, e->path);
+    }
 }
 
 void SgBus::OnUevent(const SgUevent& event)
@@ -360,7 +388,8 @@ std::vector<SgBus::Listed> SgBus::Units() const
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<Listed> out;
     for (auto& e : m_entries)
-        out.push_back(Listed{e->info, e->sti->LocalName(), e->path, e->adapter, e->adapter >= 0 ? e->info.hctl.target : -1});
+        out.push_back(Listed{e->info, e->sti->LocalName(), e->path, e->adapter,
+                             e->adapter >= 0 ? e->info.hctl.target : -1});
     return out;
 }
 

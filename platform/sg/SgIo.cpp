@@ -81,7 +81,7 @@ SgMapped SgMapAnswer(const SgAnswer& a, SgDir dir, DWORD length)
         return m;
     default:
         m.outcome = (a.driverStatus & 0x0F) == kDriverSense && a.senseWritten ? SgOutcome::Check
-                                                                               : SgOutcome::NoAnswer;
+                                                                              : SgOutcome::NoAnswer;
         return m;
     }
     if (dir == SgDir::In)
@@ -145,7 +145,9 @@ SgMapped SgHandle::Execute(const BYTE* cdb, int cdbLength, SgDir dir, BYTE* data
     h.interface_id = 'S';
     h.cmdp = cdbCopy;
     h.cmd_len = (unsigned char)(cdbLength > 16 ? 16 : cdbLength);
-    h.dxfer_direction = dir == SgDir::In ? SG_DXFER_FROM_DEV : dir == SgDir::Out ? SG_DXFER_TO_DEV : SG_DXFER_NONE;
+    h.dxfer_direction = dir == SgDir::In    ? SG_DXFER_FROM_DEV
+                        : dir == SgDir::Out ? SG_DXFER_TO_DEV
+                                            : SG_DXFER_NONE;
     h.dxferp = dir == SgDir::None ? nullptr : data;
     h.dxfer_len = dir == SgDir::None ? 0 : length;
     h.sbp = senseBuffer;

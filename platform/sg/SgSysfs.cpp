@@ -133,8 +133,10 @@ std::string SgDevicePath(const SgUnitInfo& unit)
     if (unit.usbVendor >= 0 && unit.usbProduct >= 0)
     {
         char ids[32];
-        std::snprintf(ids, sizeof ids, "VID_%04X&PID_%04X", unsigned(unit.usbVendor), unsigned(unit.usbProduct));
+        std::snprintf(ids, sizeof ids, "VID_%04X&PID_%04X", unsigned(unit.usbVendor),
+                      unsigned(unit.usbProduct));
         return std::string("\\\\?\\USB#") + ids + "#" + instance + "#" + imageClass;
     }
-    return "\\\\?\\SCSI#" + PathSafe(unit.vendor + "_" + unit.model) + "#" + HctlText(unit.hctl) + "#" + imageClass;
+    return "\\\\?\\SCSI#" + PathSafe(unit.vendor + "_" + unit.model) + "#" + HctlText(unit.hctl) + "#" +
+           imageClass;
 }

@@ -38,8 +38,14 @@ namespace
 CScannerZelto* g_scanner = nullptr;
 } // namespace
 
-CScannerZelto* GetScanner() { return g_scanner; }
-int GetUserLevel() { return 0; }
+CScannerZelto* GetScanner()
+{
+    return g_scanner;
+}
+int GetUserLevel()
+{
+    return 0;
+}
 
 namespace
 {
@@ -126,12 +132,14 @@ public:
     bool WaitRemoval(Mark m, double seconds)
     {
         std::unique_lock<std::mutex> l(m_lock);
-        return m_changed.wait_for(l, std::chrono::duration<double>(seconds), [&] { return m_removals > m.removals; });
+        return m_changed.wait_for(l, std::chrono::duration<double>(seconds),
+                                  [&] { return m_removals > m.removals; });
     }
     bool WaitArrival(Mark m, double seconds)
     {
         std::unique_lock<std::mutex> l(m_lock);
-        return m_changed.wait_for(l, std::chrono::duration<double>(seconds), [&] { return m_arrivals > m.arrivals; });
+        return m_changed.wait_for(l, std::chrono::duration<double>(seconds),
+                                  [&] { return m_arrivals > m.arrivals; });
     }
 
 private:
@@ -231,14 +239,17 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
     Check(CScanner::IsModelH480(), T + "the model from INQUIRY is SX-H480");
     CByteArray inquiry;
     bool inquiryOk = !Error([&] { s->Inquiry(inquiry, 36); }) && inquiry.GetSize() == 36;
-    Check(inquiryOk && std::memcmp(inquiry.GetData() + 8, "MORVA   SX-H480", 15) == 0, T + "INQUIRY reads MORVA SX-H480");
+    Check(inquiryOk && std::memcmp(inquiry.GetData() + 8, "MORVA   SX-H480", 15) == 0,
+          T + "INQUIRY reads MORVA SX-H480");
 
     // The service data page: a counter written and read back.
     DWORD total = 0;
-    auto e = Error([&] {
-        total = s->GetTotalCount();
-        s->SetTotalCount(total + 1234);
-    });
+    auto e = Error(
+        [&]
+        {
+            total = s->GetTotalCount();
+            s->SetTotalCount(total + 1234);
+        });
     DWORD after = 0;
     auto e2 = Error([&] { after = s->GetTotalCount(); });
     Check(!e && !e2 && after == total + 1234, T + "service data counter written and read back");
@@ -268,11 +279,13 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
             bytes[i] = BYTE(i * 7 + (sti ? 1 : 3));
         CAddressData block(map.GetBlockAddress(17), bytes.data(), int(bytes.size()));
         CAddressData back(map.GetBlockAddress(17), NULL, 2500);
-        auto err = Error([&] {
-            s->ChangeBootMode();
-            s->EraseAndWriteFlash(block);
-            s->ReadFlash(back);
-        });
+        auto err = Error(
+            [&]
+            {
+                s->ChangeBootMode();
+                s->EraseAndWriteFlash(block);
+                s->ReadFlash(back);
+            });
         Check(!err && std::memcmp(back.GetData(), bytes.data(), bytes.size()) == 0,
               T + "flash block erased, written and read back");
     }
@@ -294,7 +307,8 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
         s->nScanMode = 254;
         CSumBuf sums;
         auto err = Error([&] { s->MeasurePixelSums(sums); });
-        Check(!err && sums.GetSize() == 2 * 3 * 5104 && sums.GetMax() > 0, T + "measuring scan of 600 dpi duplex colour lines");
+        Check(!err && sums.GetSize() == 2 * 3 * 5104 && sums.GetMax() > 0,
+              T + "measuring scan of 600 dpi duplex colour lines");
         if (err)
             std::printf("GUEST-TEXT: %s%s\n", T.c_str(), ErrorText(err.get()).c_str());
     }
@@ -323,7 +337,8 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
     // Two tools: the second finds the unit held.
     {
         int second = SecondOpener(name);
-        Check(second == 0, T + "a second tool is refused while this one holds the unit (exit " + std::to_string(second) + ")");
+        Check(second == 0, T + "a second tool is refused while this one holds the unit (exit " +
+                               std::to_string(second) + ")");
         if (sti)
         {
             s->CloseDevice();
@@ -419,8 +434,8 @@ int main(int argc, char** argv)
             catch (CCmdError* e)
             {
                 std::unique_ptr<CCmdError> own(e);
-                Check(false, std::string(sti ? "Still Image" : "ASPI") + ": no command error escapes the checks (" +
-                                 ErrorText(e) + ")");
+                Check(false, std::string(sti ? "Still Image" : "ASPI") +
+                                 ": no command error escapes the checks (" + ErrorText(e) + ")");
             }
         }
     }

@@ -50,7 +50,8 @@ SimDir DirectionOf(const BYTE* cdb)
     {
         if (cdb[2] == 0x80) // the DFD light: read 0x50 and the waveform, write 0x51
             return (cdb[3] << 16 | cdb[4] << 8 | cdb[5]) == 0x51 ? SimDir::Out : SimDir::In;
-        if (in(cdb[2], {0x1F, 0x21, 0x44, 0x48, 0x4E, 0x50, 0x53, 0x54, 0x5E, 0x5F, 0xA1, 0xC9, 0xCC, 0xCE, 0xDC}))
+        if (in(cdb[2],
+               {0x1F, 0x21, 0x44, 0x48, 0x4E, 0x50, 0x53, 0x54, 0x5E, 0x5F, 0xA1, 0xC9, 0xCC, 0xCE, 0xDC}))
             return SimDir::Out;
         return SimDir::In;
     }
@@ -74,7 +75,8 @@ void Log(const char* fmt, const std::string& a = std::string())
 class LunLink
 {
 public:
-    LunLink(std::string backstore, std::string link) : m_backstore(std::move(backstore)), m_link(std::move(link))
+    LunLink(std::string backstore, std::string link)
+        : m_backstore(std::move(backstore)), m_link(std::move(link))
     {
         m_thread = std::thread([this] { Run(); });
     }
@@ -203,7 +205,8 @@ struct Served
     std::vector<BYTE> data;
 };
 
-int Serve(void* context, const unsigned char* cdb, const GuestBuffer* buffers, unsigned count, GuestAnswer* answer)
+int Serve(void* context, const unsigned char* cdb, const GuestBuffer* buffers, unsigned count,
+          GuestAnswer* answer)
 {
     Served& s = *static_cast<Served*>(context);
     // The ring carries the block in the kernel's size for its group; the unit knows its own
@@ -234,8 +237,8 @@ int Serve(void* context, const unsigned char* cdb, const GuestBuffer* buffers, u
     if (r.status == SimStatus::Check)
     {
         char line[96];
-        std::snprintf(line, sizeof line, "%02X %02X %02X %02X dir %d length %zu: check condition", cdb[0], cdb[1], cdb[2],
-                      cdb[3], int(dir), length);
+        std::snprintf(line, sizeof line, "%02X %02X %02X %02X dir %d length %zu: check condition", cdb[0],
+                      cdb[1], cdb[2], cdb[3], int(dir), length);
         Log("%s", line);
     }
     switch (r.status)
@@ -265,7 +268,8 @@ int Serve(void* context, const unsigned char* cdb, const GuestBuffer* buffers, u
     }
     if (dir == SimDir::In)
         for (size_t i = 0, at = 0; i < count && at < r.moved; at += buffers[i].length, ++i)
-            std::memcpy(buffers[i].base, s.data.data() + at, std::min<size_t>(buffers[i].length, r.moved - at));
+            std::memcpy(buffers[i].base, s.data.data() + at,
+                        std::min<size_t>(buffers[i].length, r.moved - at));
     return 0;
 }
 } // namespace

@@ -37,8 +37,9 @@ public:
     std::string Dev() const { return m_dir / "dev"; }
 
     // usbIds "2e7b:4c21" or empty; the device file in /dev too.
-    void AddNode(const std::string& node, const std::string& hctl, const std::string& type, const std::string& vendor,
-                 const std::string& model, const std::string& usbIds = "", const std::string& serial = "")
+    void AddNode(const std::string& node, const std::string& hctl, const std::string& type,
+                 const std::string& vendor, const std::string& model, const std::string& usbIds = "",
+                 const std::string& serial = "")
     {
         std::string host = "host" + hctl.substr(0, hctl.find(':'));
         fs::path parent = fs::path(Root()) / "devices" / "pci0000:00";
@@ -139,11 +140,13 @@ TEST_F(SgBusTest, ListsScannerTypeNodesOnlyWithNamesThatTheConfiguredNameFinds)
     EXPECT_EQ(units[0].target, 0);
     EXPECT_EQ(units[0].info.revision, "1.20");
     EXPECT_EQ(units[1].localName, "MORVA SX-H480 USB #2");
-    EXPECT_EQ(units[1].devicePath, "\\\\?\\USB#VID_3A5D&PID_4C21#4:0:1:0#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+    EXPECT_EQ(units[1].devicePath,
+              "\\\\?\\USB#VID_3A5D&PID_4C21#4:0:1:0#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
     EXPECT_EQ(units[1].adapter, 1);
     EXPECT_EQ(units[1].target, 1);
     EXPECT_EQ(units[2].localName, "OTHER FLATBED USB #1");
-    EXPECT_EQ(units[2].devicePath, "\\\\?\\SCSI#OTHER_FLATBED#5:0:9:0#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+    EXPECT_EQ(units[2].devicePath,
+              "\\\\?\\SCSI#OTHER_FLATBED#5:0:9:0#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
     EXPECT_EQ(units[2].adapter, -1) << "target 9 does not fit the ASPI buses";
 
     NamedSti sti("STI\\MORVA SX-H480 USB");

@@ -12,16 +12,16 @@ TEST(SgParseHctl, TakesFourNumbersAndNothingElse)
     EXPECT_EQ(h.channel, 0);
     EXPECT_EQ(h.target, 3);
     EXPECT_EQ(h.lun, 1);
-    for (const char* bad : {"", "1:2:3", "1:2:3:4:5", "a:0:0:0", "1::0:0", "1:0:0:0 ", "-1:0:0:0", "target3:0:0",
-                            "99999999999:0:0:0"})
+    for (const char* bad : {"", "1:2:3", "1:2:3:4:5", "a:0:0:0", "1::0:0", "1:0:0:0 ", "-1:0:0:0",
+                            "target3:0:0", "99999999999:0:0:0"})
         EXPECT_FALSE(SgParseHctl(bad, h)) << bad;
 }
 
 TEST(SgParseUevent, ReadsTheKernelsFieldsAndRefusesOtherMessages)
 {
     const char raw[] = "remove@/devices/platform/host3/target3:0:1/3:0:1:0/scsi_generic/sg2\0"
-                          "ACTION=remove\0DEVPATH=/devices/platform/host3/target3:0:1/3:0:1:0/scsi_generic/sg2\0"
-                          "SUBSYSTEM=scsi_generic\0MAJOR=21\0MINOR=2\0DEVNAME=sg2\0SEQNUM=1234";
+                       "ACTION=remove\0DEVPATH=/devices/platform/host3/target3:0:1/3:0:1:0/scsi_generic/sg2\0"
+                       "SUBSYSTEM=scsi_generic\0MAJOR=21\0MINOR=2\0DEVNAME=sg2\0SEQNUM=1234";
     const std::string msg(raw, sizeof raw);
     SgUevent e;
     ASSERT_TRUE(SgParseUevent(msg.data(), msg.size(), e));

@@ -85,7 +85,8 @@ TEST(StiTransportAnswer, TimeOutAndFailureThrowTheCommandErrorAfterRequestSense)
     ASSERT_TRUE(sti.OpenDevice());
     const BYTE tur[6] = {0, 0, 0, 0, 0, 0};
     CCDB cdb(tur, 6);
-    for (auto answer : {StiDevicePort::Status::TimedOut, StiDevicePort::Status::Failed, StiDevicePort::Status::Gone})
+    for (auto answer :
+         {StiDevicePort::Status::TimedOut, StiDevicePort::Status::Failed, StiDevicePort::Status::Gone})
     {
         port->answer = answer;
         int before = port->senseRequests;
