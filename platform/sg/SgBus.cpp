@@ -55,11 +55,14 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    // Leaves the bus: every holder's next command finds it gone.
+    // Leaves the bus: every holder's next command finds it gone. A command that runs now closes
+    // the node itself when it returns, so the removal need not wait for it.
     void MarkGone()
     {
         m_gone = true;
-        std::lock_guard<std::mutex> lock(m_execLock);
+        std::unique_lock<std::mutex> lock(m_execLock, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
         m_handle.Close();
         m_holds = 0;
     }
@@ -106,7 +109,7 @@ public:
             m_handle.Execute(cdb, cdbLength, dir, data, length, realMs, sense, senseLength, senseWritten);
         if (temporary)
             m_handle.Close();
-        if (m.outcome == SgOutcome::Gone)
+        if (m.outcome == SgOutcome::Gone || m_gone)
         {
             m_handle.Close();
             m_holds = 0;
