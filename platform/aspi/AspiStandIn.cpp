@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "AspiTargetPort.h"
 #include "Wnaspi32.h"
@@ -213,6 +214,18 @@ BOOL TranslateASPI32Address(PDWORD, PDWORD)
 {
     return FALSE;
 }
+
+void TellTargetsUnloaded()
+{
+    std::vector<std::shared_ptr<AspiTargetPort>> targets;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        for (auto& [key, port] : Targets())
+            targets.push_back(port);
+    }
+    for (auto& t : targets)
+        t->Unloaded();
+}
 } // namespace
 
 void AspiAddTarget(int adapter, int target, std::shared_ptr<AspiTargetPort> port)
@@ -244,6 +257,7 @@ void AspiRegisterModule()
                                        {"FreeASPI32Buffer", AsProc(&FreeASPI32Buffer)},
                                        {"TranslateASPI32Address", AsProc(&TranslateASPI32Address)}};
     SxhRegisterModule("WNASPI32", exports, 5);
+    SxhSetModuleUnloadHook("WNASPI32", &TellTargetsUnloaded);
 }
 
 void AspiAddStartupHook(void (*hook)())

@@ -23,6 +23,8 @@ public:
                            DWORD* moved, BYTE* sense, DWORD senseLength) = 0;
     // SC_GETSET_TIMEOUTS for this target: the limit of each later command, in seconds (0: none given).
     virtual void SetTimeout(DWORD seconds) { (void)seconds; }
+    // The program freed its last reference of "WNASPI32": what the library held for it goes.
+    virtual void Unloaded() {}
 };
 
 // Adapter 0-6, target 0-6; a target put at a taken place replaces the one there.

@@ -67,12 +67,17 @@ public:
         m_holds = 0;
     }
 
-    bool Acquire()
+    // false with errno's value in *error when the node cannot be opened (EBUSY: held elsewhere).
+    bool Acquire(int* error = nullptr)
     {
         std::lock_guard<std::mutex> lock(m_execLock);
         if (m_gone)
+        {
+            if (error)
+                *error = ENODEV;
             return false;
-        if (m_holds == 0 && !OpenLocked())
+        }
+        if (m_holds == 0 && !OpenLocked(error))
             return false;
         ++m_holds;
         return true;
@@ -85,9 +90,9 @@ public:
             m_handle.Close();
     }
 
-    // keepHold: a command that opens the node keeps it open (the ASPI side has no close).
+    // Without a holder the node is opened for this command only.
     SgMapped Execute(const BYTE* cdb, int cdbLength, SgDir dir, BYTE* data, DWORD length, DWORD timeoutMs,
-                     BYTE* sense, DWORD senseLength, DWORD* senseWritten, bool keepHold, int* openError)
+                     BYTE* sense, DWORD senseLength, DWORD* senseWritten, int* openError)
     {
         std::lock_guard<std::mutex> lock(m_execLock);
         *openError = 0;
@@ -98,10 +103,7 @@ public:
         {
             if (!OpenLocked(openError))
                 return SgMapped{*openError == EBUSY ? SgOutcome::Busy : SgOutcome::Gone, 0};
-            if (keepHold)
-                ++m_holds;
-            else
-                temporary = true;
+            temporary = true;
         }
         DWORD realMs = DWORD(std::max<long long>(
             1, (SxhScaledDuration(timeoutMs ? timeoutMs : DWORD(m_defaultTimeout)).count() + 999) / 1000));
@@ -189,7 +191,7 @@ public:
         DWORD senseWritten = 0;
         int openError = 0;
         SgMapped m = m_unit->Execute(cdb, cdbLength, DirOfSti(direction), data, length, 0, m_sense,
-                                     sizeof m_sense, &senseWritten, false, &openError);
+                                     sizeof m_sense, &senseWritten, &openError);
         *moved = m.moved;
         switch (m.outcome)
         {
@@ -230,11 +232,21 @@ public:
     Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length, DWORD* moved,
                    BYTE* sense, DWORD senseLength) override
     {
+        *moved = 0;
+        {
+            // The library holds the unit from its first command until the program frees it, as
+            // the Still Image side holds it while locked.
+            std::lock_guard<std::mutex> lock(m_holdLock);
+            int error = 0;
+            if (!m_holding && !m_unit->Acquire(&error))
+                return error == EBUSY ? Status::Busy : Status::Gone;
+            m_holding = true;
+        }
         SgDir dir = dirFlags == 0x08 ? SgDir::In : dirFlags == 0x10 ? SgDir::Out : SgDir::None;
         DWORD senseWritten = 0;
         int openError = 0;
         SgMapped m = m_unit->Execute(cdb, cdbLength, dir, data, length, m_timeoutMs, sense, senseLength,
-                                     &senseWritten, true, &openError);
+                                     &senseWritten, &openError);
         *moved = m.moved;
         switch (m.outcome)
         {
@@ -253,9 +265,19 @@ public:
         }
     }
 
+    void Unloaded() override
+    {
+        std::lock_guard<std::mutex> lock(m_holdLock);
+        if (m_holding)
+            m_unit->Release();
+        m_holding = false;
+    }
+
 private:
     std::shared_ptr<SgUnit> m_unit;
     std::atomic<DWORD> m_timeoutMs{0};
+    std::mutex m_holdLock;
+    bool m_holding = false;
 };
 
 struct SgBus::Entry

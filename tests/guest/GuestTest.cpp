@@ -339,13 +339,10 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
         int second = SecondOpener(name);
         Check(second == 0, T + "a second tool is refused while this one holds the unit (exit " +
                                std::to_string(second) + ")");
-        if (sti)
-        {
-            s->CloseDevice();
-            second = SecondOpener(name);
-            Check(second == 10, T + "closing hands the unit on to the next tool");
-            Check(s->OpenByName(name), T + "opens again once the other tool has closed");
-        }
+        s->CloseDevice();
+        second = SecondOpener(name);
+        Check(second == 10, T + "closing hands the unit on to the next tool");
+        Check(s->OpenByName(name), T + "opens again once the other tool has closed");
     }
 
     // Pulled out in the middle of a command: the command fails, it does not hang.

@@ -61,8 +61,10 @@ public:
         return answer;
     }
     void SetTimeout(DWORD seconds) override { timeoutSeconds = seconds; }
+    void Unloaded() override { ++unloads; }
     Status answer = Status::Good;
     DWORD timeoutSeconds = 0;
+    int unloads = 0;
 };
 
 class NamedSti : public CSTIIF
@@ -109,7 +111,7 @@ TEST(StiTransportAnswer, TimeOutAndFailureThrowTheCommandErrorAfterRequestSense)
     StiRemoveDevicePort(port);
 }
 
-TEST(AspiTransportAnswer, TimeOutIsAHostAdapterTimeOutAndTheCallersLimitReachesTheTarget)
+TEST(AspiTransportAnswer, TimeOutIsAHostAdapterTimeOutTheCallersLimitReachesTheTargetAndClosingLetsGo)
 {
     auto target = std::make_shared<ScriptedTarget>();
     AspiAddTarget(0, 3, target);
@@ -135,6 +137,8 @@ TEST(AspiTransportAnswer, TimeOutIsAHostAdapterTimeOutAndTheCallersLimitReachesT
     EXPECT_EQ(error->GetByte(1), SS_ERR);
     EXPECT_EQ(error->GetByte(offsetof(SRB_ExecSCSICmd, SRB_HaStat)), HASTAT_COMMAND_TIMEOUT);
     delete error;
+    EXPECT_EQ(target->unloads, 0);
     scsi.CloseDevice();
+    EXPECT_EQ(target->unloads, 1) << "closing frees the library, which lets go of its targets";
     AspiRemoveTarget(target);
 }
