@@ -302,5 +302,6 @@ int main(int argc, char** argv)
     Served served{*device, knobs, lun, {}};
     int rc = GuestServeRing(argv[1], &Serve, &served);
     device->RemoveBusListener(busListener);
-    return rc;
+    // The control thread still uses the unit: end without tearing it down under that thread.
+    std::_Exit(rc);
 }
