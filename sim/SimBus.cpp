@@ -158,8 +158,8 @@ const bool g_registered = []
 {
     StiRegisterModules();
     AspiRegisterModule();
-    StiSetStartupHook(&SimStartFromEnvironment);
-    AspiSetStartupHook(&SimStartFromEnvironment);
+    StiAddStartupHook(&SimStartFromEnvironment);
+    AspiAddStartupHook(&SimStartFromEnvironment);
     return true;
 }();
 } // namespace

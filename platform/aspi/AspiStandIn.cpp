@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "AspiTargetPort.h"
 #include "Wnaspi32.h"
@@ -31,7 +32,10 @@ std::map<std::pair<int, int>, DWORD> g_timeouts;
 std::atomic<int> g_inFlight{0};
 std::atomic<int> g_maxInFlight{0};
 
-void (*g_startupHook)() = nullptr;
+// Plain arrays, set up before any static object runs: providers add their hooks from theirs.
+constexpr int kMaxStartupHooks = 4;
+void (*g_startupHooks[kMaxStartupHooks])() = {};
+int g_startupHookCount = 0;
 std::once_flag g_startupOnce;
 
 void RunStartupHook()
@@ -39,8 +43,8 @@ void RunStartupHook()
     std::call_once(g_startupOnce,
                    []
                    {
-                       if (g_startupHook)
-                           g_startupHook();
+                       for (int i = 0; i < g_startupHookCount; ++i)
+                           g_startupHooks[i]();
                    });
 }
 
@@ -97,6 +101,10 @@ BYTE Exec(SRB_ExecSCSICmd& srb)
         srb.SRB_TargStat = STATUS_BUSY;
         status = SS_ERR;
         break;
+    case AspiTargetPort::Status::TimedOut:
+        srb.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
+        status = SS_ERR;
+        break;
     default:
         srb.SRB_HaStat = HASTAT_SEL_TO;
         status = SS_ERR;
@@ -142,7 +150,12 @@ BYTE Run(BYTE* block)
             return SS_INVALID_HA;
         DWORD& t = g_timeouts[{srb.SRB_HaId, srb.SRB_Target}];
         if (srb.SRB_Flags & SRB_DIR_OUT)
+        {
             t = srb.SRB_Timeout;
+            auto it = Targets().find({srb.SRB_HaId, srb.SRB_Target});
+            if (it != Targets().end())
+                it->second->SetTimeout(t);
+        }
         else
             srb.SRB_Timeout = t;
         return SS_COMP;
@@ -201,6 +214,18 @@ BOOL TranslateASPI32Address(PDWORD, PDWORD)
 {
     return FALSE;
 }
+
+void TellTargetsUnloaded()
+{
+    std::vector<std::shared_ptr<AspiTargetPort>> targets;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        for (auto& [key, port] : Targets())
+            targets.push_back(port);
+    }
+    for (auto& t : targets)
+        t->Unloaded();
+}
 } // namespace
 
 void AspiAddTarget(int adapter, int target, std::shared_ptr<AspiTargetPort> port)
@@ -232,11 +257,13 @@ void AspiRegisterModule()
                                        {"FreeASPI32Buffer", AsProc(&FreeASPI32Buffer)},
                                        {"TranslateASPI32Address", AsProc(&TranslateASPI32Address)}};
     SxhRegisterModule("WNASPI32", exports, 5);
+    SxhSetModuleUnloadHook("WNASPI32", &TellTargetsUnloaded);
 }
 
-void AspiSetStartupHook(void (*hook)())
+void AspiAddStartupHook(void (*hook)())
 {
-    g_startupHook = hook;
+    if (hook && g_startupHookCount < kMaxStartupHooks)
+        g_startupHooks[g_startupHookCount++] = hook;
 }
 
 void AspiFailAdapterInquiryForTest(int adapter, bool fail)

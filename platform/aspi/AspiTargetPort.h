@@ -11,15 +11,20 @@ public:
     enum class Status
     {
         Good,
-        Check, // CHECK CONDITION; sense holds the target's sense data (auto sense)
-        Gone,  // no answer on the bus (selection time-out)
-        Busy   // the target answers BUSY (another host holds it)
+        Check,   // CHECK CONDITION; sense holds the target's sense data (auto sense)
+        Gone,    // no answer on the bus (selection time-out)
+        Busy,    // the target answers BUSY (another host holds it)
+        TimedOut // no answer within the time-out
     };
 
     virtual ~AspiTargetPort() = default;
     // dirFlags: 0, SRB_DIR_IN or SRB_DIR_OUT; *moved: the bytes read into data.
     virtual Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length,
                            DWORD* moved, BYTE* sense, DWORD senseLength) = 0;
+    // SC_GETSET_TIMEOUTS for this target: the limit of each later command, in seconds (0: none given).
+    virtual void SetTimeout(DWORD seconds) { (void)seconds; }
+    // The program freed its last reference of "WNASPI32": what the library held for it goes.
+    virtual void Unloaded() {}
 };
 
 // Adapter 0-6, target 0-6; a target put at a taken place replaces the one there.
@@ -30,8 +35,8 @@ void AspiSetMinimumAdapters(int count);
 
 // Makes "WNASPI32" a built-in module.
 void AspiRegisterModule();
-// Called once, before the first support information, so a provider can appear on demand.
-void AspiSetStartupHook(void (*hook)());
+// Each hook is called once, before the first support information, so a provider can appear on demand.
+void AspiAddStartupHook(void (*hook)());
 
 // Tests: an adapter whose SC_HA_INQUIRY fails, the rescans each adapter saw, the most execute requests
 // that were ever in the stand-in at once, and the time-out last set.

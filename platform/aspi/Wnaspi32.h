@@ -25,6 +25,7 @@
 #define SRB_EVENT_NOTIFY 0x40u
 
 #define HASTAT_OK 0x00u
+#define HASTAT_COMMAND_TIMEOUT 0x0Bu
 #define HASTAT_SEL_TO 0x11u
 #define STATUS_CHKCOND 0x02u
 #define STATUS_BUSY 0x08u

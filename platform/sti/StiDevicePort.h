@@ -13,8 +13,10 @@ public:
     enum class Status
     {
         Good,
-        Check, // CHECK CONDITION: the device keeps its sense for REQUEST SENSE
-        Gone   // not on the bus
+        Check,    // CHECK CONDITION: the device keeps its sense for REQUEST SENSE
+        Gone,     // not on the bus
+        TimedOut, // no answer within the time-out
+        Failed    // no status (a transport failure, or held by another host)
     };
 
     virtual ~StiDevicePort() = default;
@@ -50,8 +52,8 @@ void StiRemoveDevicePort(const std::shared_ptr<StiDevicePort>& port);
 
 // Makes "sti.dll" and the device-notification exports of "user32.dll" built-in modules.
 void StiRegisterModules();
-// Called once, before the first device list, so a provider can appear on demand.
-void StiSetStartupHook(void (*hook)());
+// Each hook is called once, before the first device list, so a provider can appear on demand.
+void StiAddStartupHook(void (*hook)());
 
 // Tests: escapes seen by the stand-in, and the in/out sizes of the last escape 1.
 struct StiEscapeTrace

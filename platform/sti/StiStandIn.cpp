@@ -28,7 +28,10 @@ std::vector<std::shared_ptr<StiDevicePort>>& Ports()
     return *ports;
 }
 
-void (*g_startupHook)() = nullptr;
+// Plain arrays, set up before any static object runs: providers add their hooks from theirs.
+constexpr int kMaxStartupHooks = 4;
+void (*g_startupHooks[kMaxStartupHooks])() = {};
+int g_startupHookCount = 0;
 std::once_flag g_startupOnce;
 
 void RunStartupHook()
@@ -36,8 +39,8 @@ void RunStartupHook()
     std::call_once(g_startupOnce,
                    []
                    {
-                       if (g_startupHook)
-                           g_startupHook();
+                       for (int i = 0; i < g_startupHookCount; ++i)
+                           g_startupHooks[i]();
                    });
 }
 
@@ -252,8 +255,13 @@ private:
     // Status block: DWORD 0 = 1 good, 2 check condition; DWORD 4 = the bytes read.
     static HRESULT Finish(StiDevicePort::Status st, DWORD moved, BYTE* status)
     {
+        // As the driver reports them: an error of the escape, the status block left untouched.
         if (st == StiDevicePort::Status::Gone)
             return STIERR_OFFLINE;
+        if (st == StiDevicePort::Status::TimedOut)
+            return STI_HRESULT_FROM_WIN32(ERROR_SEM_TIMEOUT);
+        if (st == StiDevicePort::Status::Failed)
+            return STI_HRESULT_FROM_WIN32(ERROR_IO_DEVICE);
         DWORD s = st == StiDevicePort::Status::Good ? STICDB_STATUS_GOOD : 2u;
         std::memcpy(status, &s, 4);
         std::memcpy(status + 4, &moved, 4);
@@ -405,9 +413,10 @@ void StiRemoveDevicePort(const std::shared_ptr<StiDevicePort>& port)
     Ports().erase(std::remove(Ports().begin(), Ports().end(), port), Ports().end());
 }
 
-void StiSetStartupHook(void (*hook)())
+void StiAddStartupHook(void (*hook)())
 {
-    g_startupHook = hook;
+    if (hook && g_startupHookCount < kMaxStartupHooks)
+        g_startupHooks[g_startupHookCount++] = hook;
 }
 
 StiEscapeTrace StiLastCdbEscape()

@@ -36,6 +36,7 @@ struct Module
     std::map<std::string, Export> exports;
     void* library = nullptr; // dlopen handle
     int references = 0;
+    void (*unloaded)() = nullptr; // built-in: called when its last reference is freed
 };
 
 std::string ModuleKey(const char* name)
@@ -136,6 +137,15 @@ void SxhRegisterModule(const char* moduleName, const SxhModuleExport* exports, s
     RegisterLocked(table, moduleName, exports, exports ? count : 0);
 }
 
+void SxhSetModuleUnloadHook(const char* moduleName, void (*unloaded)())
+{
+    ModuleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.builtIns.find(ModuleKey(moduleName));
+    if (it != table.builtIns.end())
+        it->second->unloaded = unloaded;
+}
+
 void SxhRemoveModuleExportForTest(const char* moduleName, const char* exportName)
 {
     ModuleTable& table = Table();
@@ -221,7 +231,7 @@ BOOL FreeLibrary(HMODULE hLibModule)
 {
     Module* module = reinterpret_cast<Module*>(hLibModule);
     ModuleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
+    std::unique_lock<std::mutex> guard(table.lock);
     if (!module || !table.Known(module))
     {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -229,9 +239,19 @@ BOOL FreeLibrary(HMODULE hLibModule)
     }
     if (module->program)
         return TRUE;
+    const bool last = module->references == 1;
     if (module->references > 0)
         --module->references;
-    if (!module->builtIn && module->references == 0)
+    if (module->builtIn)
+    {
+        void (*unloaded)() = last ? module->unloaded : nullptr;
+        guard.unlock();
+        // Outside the table's lock: the stand-in may let go of what it held for its callers.
+        if (unloaded)
+            unloaded();
+        return TRUE;
+    }
+    if (module->references == 0)
     {
         table.loaded.erase(module);
         dlclose(module->library);

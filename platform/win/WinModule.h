@@ -33,6 +33,9 @@ template <class F> inline FARPROC SxhExportProc(F* function)
 }
 // Adds or replaces a built-in module; the name and the exports are copied.
 void SxhRegisterModule(const char* moduleName, const SxhModuleExport* exports, size_t count);
+// Called when the last reference of a registered built-in module is freed (as a library's
+// detach runs when Windows unloads it).
+void SxhSetModuleUnloadHook(const char* moduleName, void (*unloaded)());
 // Tests: hide an export or a whole module (LoadLibraryA and GetProcAddress then fail), and bring every
 // hidden one back.
 void SxhRemoveModuleExportForTest(const char* moduleName, const char* exportName);

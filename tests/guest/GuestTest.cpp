@@ -1,0 +1,452 @@
+// The device layer end to end over SG_IO against a real kernel: the scanner object opens the
+// simulated unit that the guest serves behind /dev/sgN, on each transport, and runs the commands
+// of the service jobs, the unit's failures and its comings and goings. One line of results goes to
+// the file given (the guest's second serial port), which the host reads.
+//
+// sxh_guest_test RESULT_FILE CONTROL_SOCKET     the checks
+// sxh_guest_test --second NAME                  another tool opening the unit: exit 10 when opened
+// sxh_guest_test --in-process                   the page read from the unit in this process
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CAddressData.h"
+#include "CCmdError.h"
+#include "CHolmiFlash.h"
+#include "CMsgBuffer.h"
+#include "CScannerZelto.h"
+#include "CSumBuf.h"
+#include "DeviceNotify.h"
+#include "SimBus.h"
+#include "SimPaperPath.h"
+
+extern char** environ;
+
+namespace
+{
+CScannerZelto* g_scanner = nullptr;
+} // namespace
+
+CScannerZelto* GetScanner()
+{
+    return g_scanner;
+}
+int GetUserLevel()
+{
+    return 0;
+}
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+const char kStiName[] = "STI\\MORVA SX-H480 USB";
+const char kAspiName[] = "ASPI\\MORVA";
+constexpr int kBlock = 1 << 20;
+
+int g_checks = 0;
+std::vector<std::string> g_failed;
+std::string g_control;
+
+void Check(bool ok, const std::string& what)
+{
+    ++g_checks;
+    std::printf("GUEST-CHECK: %s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok)
+        g_failed.push_back(what);
+}
+
+double Since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string ErrorText(CCmdError* e)
+{
+    CString text;
+    return std::string((LPCSTR)e->GetErrorMessage(text));
+}
+
+// One request to the unit's control socket; true when it answered "ok".
+bool Knob(const std::string& request)
+{
+    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", g_control.c_str());
+    bool ok = false;
+    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
+    {
+        timeval limit{10, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char reply[64] = {};
+        ok = ::recv(s, reply, sizeof reply - 1, 0) > 0 && std::strncmp(reply, "ok", 2) == 0;
+    }
+    if (s >= 0)
+        ::close(s);
+    if (!ok)
+        Check(false, "the unit takes \"" + request + "\"");
+    return ok;
+}
+
+// Arrivals and removals as the wait dialogs hear them.
+class DeviceEvents
+{
+public:
+    DeviceEvents()
+        : m_id(SxhAddDeviceChangeListener(
+              [this](WPARAM event, const std::string&)
+              {
+                  std::lock_guard<std::mutex> l(m_lock);
+                  if (event == DBT_DEVICEARRIVAL)
+                      ++m_arrivals;
+                  else if (event == DBT_DEVICEREMOVECOMPLETE)
+                      ++m_removals;
+                  m_changed.notify_all();
+              }))
+    {
+    }
+    ~DeviceEvents() { SxhRemoveDeviceChangeListener(m_id); }
+    // Waits for a removal and then an arrival after the counts at `mark`, at most `seconds`.
+    struct Mark
+    {
+        int arrivals, removals;
+    };
+    Mark Now()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return Mark{m_arrivals, m_removals};
+    }
+    bool WaitRemoval(Mark m, double seconds)
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        return m_changed.wait_for(l, std::chrono::duration<double>(seconds),
+                                  [&] { return m_removals > m.removals; });
+    }
+    bool WaitArrival(Mark m, double seconds)
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        return m_changed.wait_for(l, std::chrono::duration<double>(seconds),
+                                  [&] { return m_arrivals > m.arrivals; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_arrivals = 0, m_removals = 0;
+    int m_id;
+};
+
+// Runs fn; answers the command error it threw (the caller owns it), or NULL.
+template <class F> std::unique_ptr<CCmdError> Error(F fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (CCmdError* e)
+    {
+        return std::unique_ptr<CCmdError>(e);
+    }
+    return nullptr;
+}
+
+// Another tool started against the same unit: its exit status.
+int SecondOpener(const char* name)
+{
+    char self[] = "/proc/self/exe";
+    char mode[] = "--second";
+    std::string n = name;
+    char* args[] = {self, mode, n.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Scanner
+{
+    Scanner()
+    {
+        scanner = std::make_unique<CScannerZelto>();
+        g_scanner = scanner.get();
+    }
+    ~Scanner()
+    {
+        scanner->CloseDevice();
+        g_scanner = nullptr;
+    }
+    CScannerZelto* operator->() { return scanner.get(); }
+    std::unique_ptr<CScannerZelto> scanner;
+};
+
+// The page of the throughput figure: 600 dpi duplex colour, read by READ(10) in 1 MiB blocks.
+void SetUpPage(CScannerZelto& s)
+{
+    s.bDuplex = TRUE;
+    s.wChannels = 3;
+    s.wBitsPerSample = 12;
+    s.SetResolution(600);
+    s.bScanModeFlag = TRUE;
+    s.byScanFormat = 16;
+    s.DefineScanMode();
+    s.DefineFilterScanMode();
+    s.SetWindow(0, nullptr);
+    s.SetWindow(1, nullptr);
+}
+
+size_t ReadPage(CScannerZelto& s, double& seconds)
+{
+    s.Scan(TRUE, 0);
+    CMsgBuffer block;
+    size_t bytes = 0;
+    auto t = Clock::now();
+    do
+    {
+        block.SetSize(kBlock);
+        s.ReadImageData(block);
+        bytes += size_t(block.GetSize());
+    } while (!s.IsEndOfData() && bytes < (size_t(1) << 31));
+    seconds = Since(t);
+    return bytes;
+}
+
+void Transport(const char* name, bool sti, DeviceEvents& events)
+{
+    const std::string T = sti ? "Still Image: " : "ASPI: ";
+    Scanner s;
+    // Open by the configured name, as the start-up opens it; INQUIRY made the model known.
+    bool opened = s->OpenByName(name);
+    Check(opened, T + "opens by " + name);
+    if (!opened)
+        return;
+    Check(s->nTransport == (sti ? TRANSPORT_STI : TRANSPORT_ASPI), T + "the transport that opened");
+    Check(CScanner::IsModelH480(), T + "the model from INQUIRY is SX-H480");
+    CByteArray inquiry;
+    bool inquiryOk = !Error([&] { s->Inquiry(inquiry, 36); }) && inquiry.GetSize() == 36;
+    Check(inquiryOk && std::memcmp(inquiry.GetData() + 8, "MORVA   SX-H480", 15) == 0,
+          T + "INQUIRY reads MORVA SX-H480");
+
+    // The service data page: a counter written and read back.
+    DWORD total = 0;
+    auto e = Error(
+        [&]
+        {
+            total = s->GetTotalCount();
+            s->SetTotalCount(total + 1234);
+        });
+    DWORD after = 0;
+    auto e2 = Error([&] { after = s->GetTotalCount(); });
+    Check(!e && !e2 && after == total + 1234, T + "service data counter written and read back");
+
+    // A CHECK CONDITION arrives with its sense and its text.
+    if (Knob("fail 0 5 24 0"))
+    {
+        auto err = Error([&] { s->TestUnitReady(); });
+        Check(err && err->IsSense(5, 0x2400), T + "CHECK CONDITION carries its sense (5/24/00)");
+        if (err)
+            std::printf("GUEST-TEXT: %s%s\n", T.c_str(), ErrorText(err.get()).c_str());
+        Check(err && !ErrorText(err.get()).empty(), T + "the sense has its text");
+        Check(!Error([&] { s->TestUnitReady(); }), T + "the next command is good again");
+    }
+
+    // Flash: refused outside the flash mode, then erased, written and read back.
+    CHolmiFlash map;
+    {
+        CAddressData special(map.GetSpecialBlockAddress(), NULL, 16);
+        special.GetData()[0] = 0;
+        auto err = Error([&] { s->EraseAndWriteFlash(special); });
+        Check(err && err->IsSense(5, 0x2C00), T + "flash write refused outside the flash mode (5/2C/00)");
+    }
+    {
+        std::vector<BYTE> bytes(2500);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = BYTE(i * 7 + (sti ? 1 : 3));
+        CAddressData block(map.GetBlockAddress(17), bytes.data(), int(bytes.size()));
+        CAddressData back(map.GetBlockAddress(17), NULL, 2500);
+        auto err = Error(
+            [&]
+            {
+                s->ChangeBootMode();
+                s->EraseAndWriteFlash(block);
+                s->ReadFlash(back);
+            });
+        Check(!err && std::memcmp(back.GetData(), bytes.data(), bytes.size()) == 0,
+              T + "flash block erased, written and read back");
+    }
+
+    // The restart (FF C7) takes the unit off the bus; it comes back and opens again.
+    {
+        auto mark = events.Now();
+        auto err = Error([&] { s->Reselect(); });
+        Check(!err, T + "restart command accepted");
+        Check(events.WaitRemoval(mark, 30), T + "the restarting unit's removal is announced");
+        Check(events.WaitArrival(mark, 30), T + "the restarted unit's arrival is announced");
+        s->CloseDevice();
+        Check(s->OpenByName(name), T + "opens again after the restart");
+    }
+
+    // A measuring scan (the firmware runs again after the restart).
+    {
+        s->SelectAdjustMode(3, 12, 600);
+        s->nScanMode = 254;
+        CSumBuf sums;
+        auto err = Error([&] { s->MeasurePixelSums(sums); });
+        Check(!err && sums.GetSize() == 2 * 3 * 5104 && sums.GetMax() > 0,
+              T + "measuring scan of 600 dpi duplex colour lines");
+        if (err)
+            std::printf("GUEST-TEXT: %s%s\n", T.c_str(), ErrorText(err.get()).c_str());
+    }
+
+    // A command that gets no answer in time: an error, as Windows reports a time-out.
+    {
+        if (!sti)
+            s->CScsi::SetTimeout(20); // the caller's limit: 20 s of the platform clock
+        if (Knob("hold 0 8000"))
+        {
+            auto t = Clock::now();
+            auto err = Error([&] { s->TestUnitReady(); });
+            double took = Since(t);
+            std::printf("GUEST-TEXT: %stime-out after %.2f s\n", T.c_str(), took);
+            Check(err != nullptr, T + "a command past its time-out fails");
+            if (!sti)
+                Check(err && err->GetByte(1) == SS_ERR && err->GetByte(22) == HASTAT_COMMAND_TIMEOUT,
+                      T + "the time-out is the host adapter's command time-out");
+            Knob("release");
+            Check(!Error([&] { s->TestUnitReady(); }), T + "the unit answers again after the time-out");
+        }
+        if (!sti)
+            s->CScsi::SetTimeout(0);
+    }
+
+    // Two tools: the second finds the unit held.
+    {
+        int second = SecondOpener(name);
+        Check(second == 0, T + "a second tool is refused while this one holds the unit (exit " +
+                               std::to_string(second) + ")");
+        s->CloseDevice();
+        second = SecondOpener(name);
+        Check(second == 10, T + "closing hands the unit on to the next tool");
+        Check(s->OpenByName(name), T + "opens again once the other tool has closed");
+    }
+
+    // Pulled out in the middle of a command: the command fails, it does not hang.
+    {
+        auto mark = events.Now();
+        if (Knob("vanish 0"))
+        {
+            auto t = Clock::now();
+            auto err = Error([&] { s->TestUnitReady(); });
+            double took = Since(t);
+            std::printf("GUEST-TEXT: %sremoval mid-command failed after %.2f s\n", T.c_str(), took);
+            Check(err != nullptr, T + "a command cut off by the removal fails");
+            Check(events.WaitRemoval(mark, 30), T + "the removal is announced");
+            Knob("return");
+            Check(events.WaitArrival(mark, 30), T + "the unit's return is announced");
+            s->CloseDevice();
+            Check(s->OpenByName(name), T + "opens again after it came back");
+        }
+    }
+
+    if (sti)
+    {
+        // The throughput figure: a whole page through SG_IO.
+        SetUpPage(*s.scanner);
+        if (Knob("sheet"))
+        {
+            double seconds = 0;
+            size_t bytes = 0;
+            auto err = Error([&] { bytes = ReadPage(*s.scanner, seconds); });
+            Check(!err && bytes > 100u * kBlock, T + "a 600 dpi duplex colour page read through SG_IO");
+            std::printf("GUEST-FIGURE: sgio bytes=%zu seconds=%.3f MiB/s=%.1f\n", bytes, seconds,
+                        seconds > 0 ? bytes / seconds / 1048576.0 : 0.0);
+        }
+    }
+}
+
+int RunSecond(const char* name)
+{
+    Scanner s;
+    return s->OpenByName(name) ? 10 : 0;
+}
+
+int RunInProcess()
+{
+    auto device = std::make_shared<SimDevice>();
+    SimInstallGuard guard(device);
+    Scanner s;
+    if (!s->OpenByName(kStiName))
+        return 1;
+    SetUpPage(*s.scanner);
+    {
+        std::lock_guard<std::recursive_mutex> l(device->Mutex());
+        SimPaperOf(*device).AddSheets(SimSheet::Document());
+    }
+    double seconds = 0;
+    size_t bytes = 0;
+    auto err = Error([&] { bytes = ReadPage(*s.scanner, seconds); });
+    std::printf("GUEST-FIGURE: in-process bytes=%zu seconds=%.3f MiB/s=%.1f%s\n", bytes, seconds,
+                seconds > 0 ? bytes / seconds / 1048576.0 : 0.0, err ? " (error)" : "");
+    return err ? 1 : 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 3 && std::strcmp(argv[1], "--second") == 0)
+        return RunSecond(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--in-process") == 0)
+        return RunInProcess();
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s RESULT_FILE CONTROL_SOCKET\n", argv[0]);
+        return 2;
+    }
+    g_control = argv[2];
+    auto t = Clock::now();
+    {
+        DeviceEvents events;
+        for (bool sti : {true, false})
+        {
+            try
+            {
+                Transport(sti ? kStiName : kAspiName, sti, events);
+            }
+            catch (CCmdError* e)
+            {
+                std::unique_ptr<CCmdError> own(e);
+                Check(false, std::string(sti ? "Still Image" : "ASPI") +
+                                 ": no command error escapes the checks (" + ErrorText(e) + ")");
+            }
+        }
+    }
+    std::string line = g_failed.empty() ? "GUEST-RESULT: PASS " + std::to_string(g_checks) + " checks"
+                                        : "GUEST-RESULT: FAIL " + std::to_string(g_failed.size()) + " of " +
+                                              std::to_string(g_checks) + ": " + g_failed.front();
+    char took[32];
+    std::snprintf(took, sizeof took, " in %.1f s", Since(t));
+    line += took;
+    std::printf("%s\n", line.c_str());
+    if (FILE* f = std::fopen(argv[1], "w"))
+    {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+    return g_failed.empty() ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+// What each SG_IO answer means to the stand-ins.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "SgIo.h"
+
+namespace
+{
+struct Case
+{
+    const char* what;
+    SgAnswer answer;
+    SgDir dir;
+    DWORD length;
+    SgOutcome outcome;
+    DWORD moved;
+};
+
+SgAnswer Status(unsigned status, int resid = 0, unsigned driver = 0, unsigned sense = 0)
+{
+    SgAnswer a;
+    a.status = status;
+    a.resid = resid;
+    a.driverStatus = driver;
+    a.senseWritten = sense;
+    return a;
+}
+SgAnswer Host(unsigned host)
+{
+    SgAnswer a;
+    a.hostStatus = host;
+    return a;
+}
+SgAnswer Errno(int error)
+{
+    SgAnswer a;
+    a.ioctlResult = -1;
+    a.error = error;
+    return a;
+}
+} // namespace
+
+TEST(SgMapAnswer, EachAnswerMeansWhatTheTransportsExpect)
+{
+    const Case cases[] = {
+        {"good read, all of it", Status(0x00), SgDir::In, 36, SgOutcome::Good, 36},
+        {"short data in counts the bytes moved", Status(0x00, 100), SgDir::In, 1024, SgOutcome::Good, 924},
+        {"a residual beyond the length moves nothing", Status(0x00, 4096), SgDir::In, 1024, SgOutcome::Good,
+         0},
+        {"data out reports nothing read", Status(0x00), SgDir::Out, 512, SgOutcome::Good, 0},
+        {"condition met is good", Status(0x04), SgDir::None, 0, SgOutcome::Good, 0},
+        {"check condition with auto sense", Status(0x02, 0, 0x08, 18), SgDir::In, 64, SgOutcome::Check, 64},
+        {"busy", Status(0x08), SgDir::None, 0, SgOutcome::Busy, 0},
+        {"reservation conflict: held by another host", Status(0x18), SgDir::None, 0, SgOutcome::Busy, 0},
+        {"task set full", Status(0x28), SgDir::None, 0, SgOutcome::Busy, 0},
+        {"unknown status with sense is a check", Status(0x40, 0, 0x08, 18), SgDir::None, 0, SgOutcome::Check,
+         0},
+        {"unknown status without sense: no answer", Status(0x40), SgDir::None, 0, SgOutcome::NoAnswer, 0},
+        {"DID_NO_CONNECT: gone", Host(0x01), SgDir::None, 0, SgOutcome::Gone, 0},
+        {"DID_BAD_TARGET: gone", Host(0x04), SgDir::None, 0, SgOutcome::Gone, 0},
+        {"DID_BUS_BUSY", Host(0x02), SgDir::None, 0, SgOutcome::Busy, 0},
+        {"DID_TIME_OUT", Host(0x03), SgDir::In, 512, SgOutcome::TimedOut, 0},
+        {"DRIVER_TIMEOUT", Status(0x00, 0, 0x06), SgDir::In, 512, SgOutcome::TimedOut, 0},
+        {"DID_ERROR: no answer, not success", Host(0x07), SgDir::In, 512, SgOutcome::NoAnswer, 0},
+        {"DID_RESET: no answer", Host(0x08), SgDir::None, 0, SgOutcome::NoAnswer, 0},
+        {"ENODEV: the unit left", Errno(ENODEV), SgDir::None, 0, SgOutcome::Gone, 0},
+        {"ENXIO: the unit left", Errno(ENXIO), SgDir::None, 0, SgOutcome::Gone, 0},
+        {"EBUSY", Errno(EBUSY), SgDir::None, 0, SgOutcome::Busy, 0},
+        {"EIO: no answer", Errno(EIO), SgDir::None, 0, SgOutcome::NoAnswer, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SgMapped m = SgMapAnswer(c.answer, c.dir, c.length);
+        EXPECT_EQ(int(m.outcome), int(c.outcome)) << c.what;
+        EXPECT_EQ(m.moved, c.moved) << c.what;
+    }
+}
+
+TEST(SgAccessDeniedMessage, NamesTheNodeTheRuleAndTheGroup)
+{
+    std::string text = SgAccessDeniedMessage("/dev/sg4");
+    EXPECT_NE(text.find("/dev/sg4"), std::string::npos);
+    EXPECT_NE(text.find("res/udev/60-sxh480.rules"), std::string::npos);
+    EXPECT_NE(text.find("\"scanner\""), std::string::npos);
+}
