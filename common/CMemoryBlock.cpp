@@ -91,7 +91,7 @@ BYTE* CMemoryBlock::Allocate(size_t nSize, size_t* pnCapacity, int* pnKind)
         if (i)
             Sleep(kRetryPauseMs);
         void* p =
-            bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : std::calloc(1, n);
+            bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : LocalAlloc(LPTR, n);
         if (p)
         {
             CMemoryBlock* owner = this;
@@ -114,7 +114,7 @@ void CMemoryBlock::Release(BYTE* pData, int nKind)
         return;
     BYTE* base = pData - kOwnerWord;
     if (nKind == KIND_HEAP)
-        std::free(base);
+        LocalFree(base);
     else if (nKind == KIND_VIRTUAL)
         VirtualFree(base, 0, MEM_RELEASE);
 }
