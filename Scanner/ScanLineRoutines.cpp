@@ -18,6 +18,18 @@ void Expand12To16Bit(WORD* out, const BYTE* in, int n)
     if (!out || !in)
         return;
     int i = 0;
+    // The samples are a little-endian run of 12-bit fields: four at a time from one 8-byte load, as long
+    // as the load stays inside the n samples' bytes.
+    const size_t bytes = 3 * size_t(n / 2) + (n & 1 ? 2 : 0);
+    for (; i + 4 <= n && 3 * size_t(i) / 2 + 8 <= bytes; i += 4, in += 6)
+    {
+        uint64_t v;
+        std::memcpy(&v, in, sizeof v);
+        out[i] = WORD(v & 0xFFF);
+        out[i + 1] = WORD((v >> 12) & 0xFFF);
+        out[i + 2] = WORD((v >> 24) & 0xFFF);
+        out[i + 3] = WORD((v >> 36) & 0xFFF);
+    }
     for (; i + 1 < n; i += 2, in += 3)
     {
         out[i] = WORD(in[0] | ((in[1] & 0x0F) << 8));
