@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "AccessCodes.h"
 #include "CArrayT.h"
@@ -20,6 +22,7 @@
 #include "ProgramUtil.h"
 #include "SettingsArchive.h"
 #include "StringResources.h"
+#include "SxhUiHooks.h"
 #include "resource.h"
 
 #ifndef ID_HELP
@@ -225,7 +228,19 @@ int CZeltoToolApp::DetermineUserLevel()
                 code.Empty();
             file.Close();
         }
-        level = LevelOfCode(code, table);
+        // Whatever the code turns out to be worth, a window comes next (the main dialog, the password
+        // dialog or a message): the window system starts on this thread while the slow hash runs.
+        std::future<int> hashed;
+        try
+        {
+            hashed = std::async(std::launch::async, [&] { return LevelOfCode(code, table); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the hash runs here after the window system.
+        }
+        SxhStartUiThread();
+        level = hashed.valid() ? hashed.get() : LevelOfCode(code, table);
     }
     if (level == 0)
     {
