@@ -1,6 +1,7 @@
 #include "ScanLineRoutines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,7 @@ void Expand12To16Bit(WORD* out, const BYTE* in, int n)
 {
     if (!out || !in)
         return;
+    static_assert(std::endian::native == std::endian::little, "the wide unpacking reads and writes little-endian");
     int i = 0;
     // The samples are a little-endian run of 12-bit fields: four at a time from one 8-byte load, as long
     // as the load stays inside the n samples' bytes.
@@ -25,10 +27,10 @@ void Expand12To16Bit(WORD* out, const BYTE* in, int n)
     {
         uint64_t v;
         std::memcpy(&v, in, sizeof v);
-        out[i] = WORD(v & 0xFFF);
-        out[i + 1] = WORD((v >> 12) & 0xFFF);
-        out[i + 2] = WORD((v >> 24) & 0xFFF);
-        out[i + 3] = WORD((v >> 36) & 0xFFF);
+        // Each field moved to a 16-bit lane of its own, the four stored at once (little-endian words).
+        const uint64_t words = (v & 0xFFFull) | ((v & 0xFFF000ull) << 4) | ((v & 0xFFF000000ull) << 8) |
+                               ((v & 0xFFF000000000ull) << 12);
+        std::memcpy(out + i, &words, sizeof words);
     }
     for (; i + 1 < n; i += 2, in += 3)
     {
