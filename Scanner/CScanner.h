@@ -10,6 +10,7 @@
 #include "COptions.h"
 #include "CQozArchiveLong.h"
 #include "CQozArchiveString.h"
+#include "CRawBlockPool.h"
 #include "CSTIIF.h"
 #include "CScsi.h"
 #include "CSetting.h"
@@ -475,6 +476,8 @@ private:
     // What the builder starts from, taken before either thread runs.
     CSetting m_BuildSettings;
     int m_nBuildSubType = 0;
+    // The raw queue's blocks, back from the builder: as many as can be in flight at once.
+    CRawBlockPool m_RawBlocks{RAW_DATA_DEPTH + 2};
 
 private:
     CString m_strModel;

@@ -2,11 +2,13 @@
 // pixel by pixel into a sum buffer and averaged.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "CCDB_Read.h"
 #include "CCmdError.h"
+#include "CMemoryBlock.h"
 #include "CScanner.h"
 #include "CScopedValue.h"
 #include "DebugLog.h"
@@ -53,36 +55,37 @@ void SplitSidesOfPlanes(const CSumBuf& sums, CSumBuf& front, CSumBuf& back)
     back.Join(joined, b[2]);
 }
 
-// A page's bytes, grown without zeroing: every byte kept was written by the transfer and a short
-// transfer cuts the rest off, so clearing each 1 MiB block first would only cost time.
+// A page's bytes. Its memory comes back to the next measuring scan of the same size already resident,
+// so a long scan does not pay for fresh pages each time.
 class PageBuffer
 {
 public:
-    const BYTE* data() const { return m_data.get(); }
+    const BYTE* data() const { return m_block.GetData(); }
     size_t size() const { return m_size; }
     void Reserve(size_t bytes)
     {
-        if (bytes <= m_capacity)
-            return;
-        std::unique_ptr<BYTE[]> grown = std::make_unique_for_overwrite<BYTE[]>(bytes);
-        std::copy(m_data.get(), m_data.get() + m_size, grown.get());
-        m_data = std::move(grown);
-        m_capacity = bytes;
+        if (bytes > m_block.GetSize() && !m_block.SetSize(bytes))
+            throw std::bad_alloc();
     }
     // Room for `bytes` more at the end, not yet written.
     BYTE* Extend(size_t bytes)
     {
-        if (m_size + bytes > m_capacity)
-            Reserve(std::max(m_size + bytes, 2 * m_capacity));
-        BYTE* at = m_data.get() + m_size;
+        if (m_size + bytes > m_block.GetSize())
+            Reserve(std::max(m_size + bytes, 2 * m_block.GetSize()));
+        BYTE* at = m_block.GetData() + m_size;
         m_size += bytes;
         return at;
     }
     void Truncate(size_t bytes) { m_size = std::min(m_size, bytes); }
+    void Release()
+    {
+        m_block.Free();
+        m_size = 0;
+    }
 
 private:
-    std::unique_ptr<BYTE[]> m_data;
-    size_t m_size = 0, m_capacity = 0;
+    CMemoryBlock m_block;
+    size_t m_size = 0;
 };
 
 // The page of the scan just started, read straight into one buffer block by block; a short
@@ -185,14 +188,17 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
 
     const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
     const int samples = sides * channels * pixels;
-    std::unique_ptr<WORD[]> unpacked = std::make_unique_for_overwrite<WORD[]>(size_t(lines) * size_t(samples) + 1);
+    CMemoryBlock unpackedBlock;
+    if (!unpackedBlock.SetSize((size_t(lines) * size_t(samples) + 1) * sizeof(WORD)))
+        throw std::bad_alloc();
+    WORD* const unpacked = reinterpret_cast<WORD*>(unpackedBlock.GetData());
     const INT_PTR planeBytes = bytesPerLine / channels;
     const BOOL perChannel = byScanFormat == 16 && bDuplex;
     const BOOL plain = IsModelH480();
     for (INT_PTR y = 0; y < lines; y++)
     {
         const BYTE* in = packed.data() + y * bytesPerLine;
-        WORD* out = unpacked.get() + y * samples;
+        WORD* out = unpacked + y * samples;
         if (!perChannel)
         {
             Expand12To16Bit(out, in, samples);
@@ -208,12 +214,12 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
         }
     }
     // The packed page is not needed past this point.
-    packed = PageBuffer();
+    packed.Release();
 
     sums.SetSize(samples);
     sums.Clear();
-    sums.AccumulateWords(unpacked.get(), samples, samples * int(sizeof(WORD)), int(lines));
-    unpacked.reset();
+    sums.AccumulateWords(unpacked, samples, samples * int(sizeof(WORD)), int(lines));
+    unpackedBlock.Free();
     sums.Normalize();
 
     if (!IsModelH480())

@@ -35,6 +35,13 @@ CWinThread* StartSuspended(AFX_THREADPROC proc, LPVOID param)
     return t;
 }
 
+// Hands a raw block the builder is done with back for the reader's next read.
+struct RawBlockReturn
+{
+    CRawBlockPool* pool;
+    void operator()(CMsgBuffer* block) const { pool->Give(block); }
+};
+
 BOOL HasEnded(CWinThread* t)
 {
     if (!t)
@@ -266,12 +273,13 @@ UINT CScanner::ImageBuildProc()
         {
         case MSGTYPE_DATA:
         {
-            std::unique_ptr<CMsgBuffer> block(dynamic_cast<CMsgBuffer*>(msg));
-            if (!block)
+            CMsgBuffer* raw = dynamic_cast<CMsgBuffer*>(msg);
+            if (!raw)
             {
                 delete msg;
                 break;
             }
+            std::unique_ptr<CMsgBuffer, RawBlockReturn> block(raw, RawBlockReturn{&m_RawBlocks});
             try
             {
                 std::unique_ptr<CMessageImage> image(

@@ -207,7 +207,7 @@ void CScanner::ReadImageData(CMsgBuffer& buf)
 
 CMsgBuffer* CScanner::ReadImageBlock()
 {
-    auto block = std::make_unique<CMsgBuffer>(kImageBlockSize);
+    std::unique_ptr<CMsgBuffer> block(m_RawBlocks.Take(kImageBlockSize));
     ReadImageData(*block);
     return block.release();
 }

@@ -1,6 +1,7 @@
 #include "ScanLineRoutines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,7 +18,20 @@ void Expand12To16Bit(WORD* out, const BYTE* in, int n)
 {
     if (!out || !in)
         return;
+    static_assert(std::endian::native == std::endian::little, "the wide unpacking reads and writes little-endian");
     int i = 0;
+    // The samples are a little-endian run of 12-bit fields: four at a time from one 8-byte load, as long
+    // as the load stays inside the n samples' bytes.
+    const size_t bytes = 3 * size_t(n / 2) + (n & 1 ? 2 : 0);
+    for (; i + 4 <= n && 3 * size_t(i) / 2 + 8 <= bytes; i += 4, in += 6)
+    {
+        uint64_t v;
+        std::memcpy(&v, in, sizeof v);
+        // Each field moved to a 16-bit lane of its own, the four stored at once (little-endian words).
+        const uint64_t words = (v & 0xFFFull) | ((v & 0xFFF000ull) << 4) | ((v & 0xFFF000000ull) << 8) |
+                               ((v & 0xFFF000000000ull) << 12);
+        std::memcpy(out + i, &words, sizeof words);
+    }
     for (; i + 1 < n; i += 2, in += 3)
     {
         out[i] = WORD(in[0] | ((in[1] & 0x0F) << 8));

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "AccessCodes.h"
 #include "CArrayT.h"
@@ -19,6 +21,7 @@
 #include "ProgramUtil.h"
 #include "SettingsArchive.h"
 #include "StringResources.h"
+#include "SxhUiHooks.h"
 #include "resource.h"
 
 #ifndef ID_HELP
@@ -215,7 +218,22 @@ int CZeltoToolApp::DetermineUserLevel()
 
     const CString module = GetModulePath();
     if (!module.IsEmpty())
-        level = LevelOfCode(ReadKeyFileCode(ReplacePathExtension(module, "KEY")), table);
+    {
+        const CString code = ReadKeyFileCode(ReplacePathExtension(module, "KEY"));
+        // Whatever the code turns out to be worth, a window comes next (the main dialog, the password
+        // dialog or a message): the window system starts on this thread while the slow hash runs.
+        std::future<int> hashed;
+        try
+        {
+            hashed = std::async(std::launch::async, [&] { return LevelOfCode(code, table); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the hash runs here after the window system.
+        }
+        SxhStartUiThread();
+        level = hashed.valid() ? hashed.get() : LevelOfCode(code, table);
+    }
     if (level == 0)
     {
         CQozArchiveString key;

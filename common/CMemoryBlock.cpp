@@ -97,7 +97,7 @@ BYTE* CMemoryBlock::Allocate(size_t nSize, size_t* pnCapacity, int* pnKind)
             Sleep(kRetryPauseMs);
         void* p = nullptr;
         if (nSize <= g_limit.load())
-            p = bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : std::calloc(1, n);
+            p = bVirtual ? VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE) : LocalAlloc(LPTR, n);
         if (p)
         {
             CMemoryBlock* owner = this;
@@ -120,7 +120,7 @@ void CMemoryBlock::Release(BYTE* pData, int nKind)
         return;
     BYTE* base = pData - kOwnerWord;
     if (nKind == KIND_HEAP)
-        std::free(base);
+        LocalFree(base);
     else if (nKind == KIND_VIRTUAL)
         VirtualFree(base, 0, MEM_RELEASE);
 }

@@ -431,6 +431,11 @@ BOOL SxhIsUiThread()
     return g_appReady.load(std::memory_order_acquire) && std::this_thread::get_id() == g_uiThread;
 }
 
+void SxhStartUiThread()
+{
+    EnsureApp();
+}
+
 void SxhRunOnUiThread(const std::function<void()>& fn)
 {
     if (!g_appReady.load(std::memory_order_acquire))

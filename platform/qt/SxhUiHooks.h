@@ -34,6 +34,10 @@ WORD SxhGetDialogTemplateId(HWND hDlg);
 // ---- The UI thread ----
 // The thread that made the application object of the layer (lazily, at the first window).
 BOOL SxhIsUiThread();
+// Makes the calling thread the UI thread now, unless there is one, as the first window would: connects
+// to the display and loads the style and the fonts, so that work which the first window waits for
+// anyway can run meanwhile.
+void SxhStartUiThread();
 // Runs fn on the UI thread and waits; at once when called on it.
 void SxhRunOnUiThread(const std::function<void()>& fn);
 // Queues fn for the UI thread.

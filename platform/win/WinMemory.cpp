@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,9 +89,22 @@ std::mutex& MappingLock()
     return *lock;
 }
 
-std::map<void*, size_t>& Mappings()
+// Which free call may give a mapping back.
+enum class Origin
 {
-    static auto* mappings = new std::map<void*, size_t>;
+    Virtual, // VirtualAlloc
+    Local,   // LocalAlloc of a large block
+};
+
+struct Mapping
+{
+    size_t size;
+    Origin origin;
+};
+
+std::map<void*, Mapping>& Mappings()
+{
+    static auto* mappings = new std::map<void*, Mapping>;
     return *mappings;
 }
 
@@ -108,11 +123,115 @@ void PrepareCommitted(void* address, size_t size)
     madvise(address, size, MADV_POPULATE_WRITE);
 }
 
+// Writable blocks of a quarter MiB and more (page images, their strips, measuring buffers) that are given
+// back are kept, up to a bound, for the next block of the same size: the next page then lands in memory
+// that is already resident instead of paying for every page of it again, which costs far more than
+// clearing it (on a virtual machine the host may fault each fresh page in as well). A block that finds
+// none of its size first gives back kept blocks of at least its own size, so kept and used memory together
+// never grow past what the program used at its peak.
+const size_t kKeepFrom = size_t(256) << 10;
+const size_t kKeepGranule = size_t(64) << 10;
+
+std::multimap<size_t, void*>& Kept()
+{
+    static auto* kept = new std::multimap<size_t, void*>;
+    return *kept;
+}
+size_t g_keptBytes = 0;
+
+// An eighth of the machine's memory, and never more than a whole 600 dpi duplex colour page needs.
+size_t KeptLimit()
+{
+    static const size_t limit = []
+    {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        const size_t eighth = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) / 8 : 0;
+        return std::min(size_t(256) << 20, eighth);
+    }();
+    return limit;
+}
+
+size_t KeptSize(size_t size)
+{
+    return (size + kKeepGranule - 1) & ~(kKeepGranule - 1);
+}
+
+// The caller holds the mapping lock.
+void GiveBack(void* block, size_t size)
+{
+    if (size >= kKeepFrom && g_keptBytes + size <= KeptLimit())
+    {
+        Kept().emplace(size, block);
+        g_keptBytes += size;
+        return;
+    }
+    munmap(block, size);
+}
+
+// A kept block of exactly `size` bytes, still holding what it held; NULL when there is none. The caller
+// holds the mapping lock.
+void* TakeKept(size_t size)
+{
+    auto it = Kept().find(size);
+    if (it != Kept().end())
+    {
+        void* block = it->second;
+        Kept().erase(it);
+        g_keptBytes -= size;
+        return block;
+    }
+    for (size_t freed = 0; freed < size && !Kept().empty();)
+    {
+        auto victim = std::prev(Kept().end());
+        munmap(victim->second, victim->first);
+        freed += victim->first;
+        g_keptBytes -= victim->first;
+        Kept().erase(victim);
+    }
+    return nullptr;
+}
+
+// A zero, writable, resident block of at least `size` bytes (kept or new), recorded with its origin;
+// NULL when the system has no memory for it. A commit is charged, as on Windows, so an impossible size
+// fails instead of overcommitting.
+void* MapWritable(size_t size, Origin origin)
+{
+    if (size >= kKeepFrom)
+        size = KeptSize(size);
+    void* block = nullptr;
+    if (size >= kKeepFrom)
+    {
+        std::lock_guard<std::mutex> guard(MappingLock());
+        block = TakeKept(size);
+        if (block)
+            Mappings()[block] = {size, origin};
+    }
+    if (block)
+    {
+        std::memset(block, 0, size);
+        return block;
+    }
+    block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    PrepareCommitted(block, size);
+    std::lock_guard<std::mutex> guard(MappingLock());
+    Mappings()[block] = {size, origin};
+    return block;
+}
+
 } // namespace
 
 void SxhSetPhysicalMemoryForTest(ULONGLONG bytes)
 {
     g_physicalMemoryForTest.store(bytes);
+}
+
+ULONGLONG SxhGetKeptMemoryForTest()
+{
+    std::lock_guard<std::mutex> guard(MappingLock());
+    return g_keptBytes;
 }
 
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer)
@@ -169,7 +288,13 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
             return NULL;
         }
     }
-    // A commit is charged, as on Windows, so an impossible size fails instead of overcommitting.
+    if (protection == (PROT_READ | PROT_WRITE))
+    {
+        void* block = dwSize <= SIZE_MAX / 2 ? MapWritable(dwSize, Origin::Virtual) : nullptr;
+        if (!block)
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return block;
+    }
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS | ((flAllocationType & MEM_COMMIT) ? 0 : MAP_NORESERVE);
     void* address = mmap(nullptr, dwSize, protection, flags, -1, 0);
     if (address == MAP_FAILED)
@@ -177,10 +302,8 @@ LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWO
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
-    if (protection & PROT_WRITE)
-        PrepareCommitted(address, dwSize);
     std::lock_guard<std::mutex> guard(MappingLock());
-    Mappings()[address] = dwSize;
+    Mappings()[address] = {dwSize, Origin::Virtual};
     return address;
 }
 
@@ -188,7 +311,7 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)
 {
     std::lock_guard<std::mutex> guard(MappingLock());
     auto it = Mappings().find(lpAddress);
-    if (it == Mappings().end())
+    if (it == Mappings().end() || it->second.origin != Origin::Virtual)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -200,13 +323,13 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        munmap(it->first, it->second);
+        GiveBack(it->first, it->second.size);
         Mappings().erase(it);
         return TRUE;
     }
     if (dwFreeType == MEM_DECOMMIT)
     {
-        const size_t length = dwSize == 0 || dwSize > it->second ? it->second : dwSize;
+        const size_t length = dwSize == 0 || dwSize > it->second.size ? it->second.size : dwSize;
         madvise(it->first, length, MADV_DONTNEED);
         return TRUE;
     }
@@ -217,7 +340,10 @@ BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType)
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes)
 {
     const SIZE_T size = uBytes ? uBytes : 1;
-    void* memory = (uFlags & LMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
+    // Zero whether asked or not: a large block is mapped, or kept and cleared.
+    void* memory = size >= kKeepFrom && size <= SIZE_MAX / 2 ? MapWritable(size, Origin::Local)
+                   : (uFlags & LMEM_ZEROINIT)                 ? std::calloc(1, size)
+                                                              : std::malloc(size);
     if (!memory)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return memory;
@@ -225,6 +351,20 @@ HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes)
 
 HLOCAL LocalFree(HLOCAL hMem)
 {
+    if (!hMem)
+        return NULL;
+    // Mappings start on a page; the C heap's blocks never do, save by chance.
+    if ((reinterpret_cast<uintptr_t>(hMem) & (size_t(sysconf(_SC_PAGESIZE)) - 1)) == 0)
+    {
+        std::lock_guard<std::mutex> guard(MappingLock());
+        auto it = Mappings().find(hMem);
+        if (it != Mappings().end() && it->second.origin == Origin::Local)
+        {
+            GiveBack(it->first, it->second.size);
+            Mappings().erase(it);
+            return NULL;
+        }
+    }
     std::free(hMem);
     return NULL;
 }

@@ -118,6 +118,8 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);
 // Tests: pretend the machine has this much physical memory (0: the real amount).
 void SxhSetPhysicalMemoryForTest(ULONGLONG bytes);
+// Bytes of large blocks given back and kept for reuse (see VirtualAlloc).
+ULONGLONG SxhGetKeptMemoryForTest();
 
 #define MEM_COMMIT 0x00001000u
 #define MEM_RESERVE 0x00002000u
@@ -127,7 +129,8 @@ void SxhSetPhysicalMemoryForTest(ULONGLONG bytes);
 #define PAGE_READONLY 0x02u
 #define PAGE_READWRITE 0x04u
 
-// mmap / munmap of whole mappings (MEM_RELEASE with size 0 only).
+// mmap / munmap of whole mappings (MEM_RELEASE with size 0 only). Committed blocks of 256 KiB and more
+// that are released are kept, within a bound, for the next block of the same size (cleared then).
 LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
 BOOL VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
 
@@ -135,7 +138,8 @@ typedef void* HLOCAL;
 #define LMEM_FIXED 0x0000u
 #define LMEM_ZEROINIT 0x0040u
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
-HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes); // malloc / calloc
+// malloc / calloc; blocks of 256 KiB and more as committed VirtualAlloc blocks (zero, and kept when freed).
+HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL LocalFree(HLOCAL hMem);                 // NULL on success
 
 // Per thread.

@@ -30,6 +30,25 @@ TEST(ScanLineRoutines, TwelveBitUnpacking)
     Expand12To16Bit(out.data(), nullptr, 2);
 }
 
+// Every count, short and long, odd and even, from an input of exactly the bytes its samples take, so a
+// read past them is caught by the sanitizers; the word after the last sample stays untouched.
+TEST(ScanLineRoutines, TwelveBitUnpackingOfEveryLength)
+{
+    for (int n = 1; n <= 41; ++n)
+    {
+        std::vector<WORD> samples;
+        for (int i = 0; i < n; ++i)
+            samples.push_back(WORD((i * 0x9E5 + 0x3A7) & 0xFFF));
+        std::vector<BYTE> in = Pack12(samples);
+        in.resize(3 * size_t(n / 2) + (n & 1 ? 2 : 0));
+        in.shrink_to_fit();
+        std::vector<WORD> out(size_t(n) + 1, 0xEEEE);
+        Expand12To16Bit(out.data(), in.data(), n);
+        samples.push_back(0xEEEE);
+        EXPECT_EQ(samples, out) << n;
+    }
+}
+
 TEST(ScanLineRoutines, SideChipsAreFilledFromTheirEndsInGroupOrder)
 {
     std::vector<WORD> samples;

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 class CTimingReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, as the library's own main decides.
+    CTimingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)

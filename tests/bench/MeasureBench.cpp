@@ -1,13 +1,16 @@
 // The long measuring scan of the adjustments (256 lines, 600 dpi, colour, both sides) on the
 // in-process simulated unit, beside the unit's own reads of the same page. Reports MB/s of packed
-// data and the peak resident memory of each run against the packed and unpacked page sizes.
+// data and the peak resident memory of each run against the packed and unpacked page sizes, and the
+// measuring scan's rate as a share of the unit's own, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "BenchTimingReporter.h"
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "CSumBuf.h"
@@ -130,4 +133,18 @@ BENCHMARK(BM_MeasureAdjustLines)->Unit(benchmark::kMillisecond)->Iterations(5)->
 CScannerZelto* GetScanner() { return g_scanner; }
 int GetUserLevel() { return 0; }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CTimingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto reads = reporter.m_times.find("BM_UnitReadsOnly/iterations:5/real_time");
+    auto measure = reporter.m_times.find("BM_MeasureAdjustLines/iterations:5/real_time");
+    if (reads == reporter.m_times.end() || measure == reporter.m_times.end())
+        return 0;
+    std::printf("MeasureAdjustLines moves the packed page at %.0f MB/s (goal 1000), %.2f of the rate of the unit's "
+                "reads alone\n",
+                double(kPackedBytes) / measure->second / 1e3, reads->second / measure->second);
+    return 0;
+}

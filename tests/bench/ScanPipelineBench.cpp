@@ -1,15 +1,19 @@
 // The whole scan pipeline (reader thread, raw queue, builder thread, images queue) on the in-process
 // simulated unit for one 600 dpi duplex colour A4 page, beside a plain copy of the same bytes. Reports
-// MB/s of image data and the peak resident memory of each run.
+// MB/s of image data and the peak resident memory of each run, and the pipeline's rate as a share of
+// the copy into memory already touched, measured in the same run (the figure that a loaded machine
+// moves least); the run fails below 0.12 of the copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchTimingReporter.h"
 #include "CMessageEnd.h"
 #include "CMessageImage.h"
 #include "CMessageLong.h"
@@ -191,4 +195,20 @@ BENCHMARK(BM_ScanPipeline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 CScannerZelto* GetScanner() { return g_scanner; }
 int GetUserLevel() { return 0; }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    CTimingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    constexpr double kGoal = 0.12;
+    auto copy = reporter.m_times.find("BM_PlainCopy/iterations:3/real_time");
+    auto pipeline = reporter.m_times.find("BM_ScanPipeline/iterations:3/real_time");
+    if (copy == reporter.m_times.end() || pipeline == reporter.m_times.end())
+        return 0; // filtered out, or failed (then the run has said so)
+    const double share = copy->second / pipeline->second;
+    std::printf("the pipeline moves the page at %.3f of the rate of the copy into touched memory (%.0f MB/s; goal "
+                "%.2f)\n",
+                share, double(kPageBytes) / pipeline->second / 1e3, kGoal);
+    return share < kGoal ? 1 : 0;
+}

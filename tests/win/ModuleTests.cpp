@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -248,6 +249,50 @@ TEST(SystemFactsTest, CommittedMemoryIsResidentAndZeroAReservationIsNot)
         EXPECT_EQ(0u, ResidentPages(reserved, size)) << size;
         EXPECT_TRUE(VirtualFree(reserved, 0, MEM_RELEASE));
     }
+}
+
+size_t NonZeroBytes(const BYTE* p, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += p[i] != 0;
+    return count;
+}
+
+// A large block given back serves the next block of its size, from either allocator, and comes back
+// zero, however it was left; blocks of another size never find it, and one that misses gives kept
+// blocks back, so kept memory cannot pile up beside what is in use.
+TEST(SystemFactsTest, LargeBlocksGivenBackServeTheNextOfTheirSizeZeroed)
+{
+    const size_t size = size_t(3) << 20;
+    auto* first = static_cast<BYTE*>(VirtualAlloc(NULL, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(nullptr, first);
+    std::memset(first, 0x5A, size);
+    ASSERT_TRUE(VirtualFree(first, 0, MEM_RELEASE));
+    auto* again = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, size)); // not asked to clear: cleared anyway
+    ASSERT_EQ(first, again);
+    EXPECT_EQ(0u, NonZeroBytes(again, size));
+    EXPECT_FALSE(VirtualFree(again, 0, MEM_RELEASE)); // the other allocator's block
+    std::memset(again, 0xA5, size);
+    EXPECT_EQ(nullptr, LocalFree(again));
+
+    // Another size: the kept block is not handed out, and kept blocks are given back to make room, so
+    // kept and used memory together stay within what they were.
+    const ULONGLONG keptBefore = SxhGetKeptMemoryForTest();
+    EXPECT_GE(keptBefore, size);
+    const size_t other = size_t(5) << 20;
+    auto* bigger = static_cast<BYTE*>(VirtualAlloc(NULL, other, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(nullptr, bigger);
+    EXPECT_EQ(0u, NonZeroBytes(bigger, other));
+    EXPECT_LE(SxhGetKeptMemoryForTest() + other, std::max<ULONGLONG>(keptBefore, other));
+    EXPECT_TRUE(VirtualFree(bigger, 0, MEM_RELEASE));
+
+    // Small blocks stay on the C heap.
+    void* small = LocalAlloc(LPTR, 100);
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(0u, NonZeroBytes(static_cast<BYTE*>(small), 100));
+    EXPECT_FALSE(VirtualFree(small, 0, MEM_RELEASE));
+    EXPECT_EQ(nullptr, LocalFree(small));
 }
 
 TEST(SystemFactsTest, ProgramFilesFolders)
