@@ -1,5 +1,6 @@
 #include "WinModule.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -157,16 +158,36 @@ size_t KeptSize(size_t size)
     return (size + kKeepGranule - 1) & ~(kKeepGranule - 1);
 }
 
+// AddressSanitizer does not watch mappings as it watches the heap: a kept block is poisoned while it
+// is kept, and the part of a block in use past the bytes asked for (rounded to the page, as Windows
+// gives) stays poisoned, so a read past a page image or after its free is still reported. Without the
+// sanitizer these do nothing.
+void PoisonTail(void* block, size_t asked, size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t used = (asked + page - 1) & ~(page - 1);
+    if (used < size)
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + used, size - used);
+}
+
+void Unmap(void* block, size_t size)
+{
+    // The next mapping at this address must not inherit the poison.
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+    munmap(block, size);
+}
+
 // The caller holds the mapping lock.
 void GiveBack(void* block, size_t size)
 {
     if (size >= kKeepFrom && g_keptBytes + size <= KeptLimit())
     {
+        ASAN_POISON_MEMORY_REGION(block, size);
         Kept().emplace(size, block);
         g_keptBytes += size;
         return;
     }
-    munmap(block, size);
+    Unmap(block, size);
 }
 
 // A kept block of exactly `size` bytes, still holding what it held; NULL when there is none. The caller
@@ -184,7 +205,7 @@ void* TakeKept(size_t size)
     for (size_t freed = 0; freed < size && !Kept().empty();)
     {
         auto victim = std::prev(Kept().end());
-        munmap(victim->second, victim->first);
+        Unmap(victim->second, victim->first);
         freed += victim->first;
         g_keptBytes -= victim->first;
         Kept().erase(victim);
@@ -197,6 +218,7 @@ void* TakeKept(size_t size)
 // fails instead of overcommitting.
 void* MapWritable(size_t size, Origin origin)
 {
+    const size_t asked = size;
     if (size >= kKeepFrom)
         size = KeptSize(size);
     void* block = nullptr;
@@ -209,13 +231,16 @@ void* MapWritable(size_t size, Origin origin)
     }
     if (block)
     {
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
         std::memset(block, 0, size);
+        PoisonTail(block, asked, size);
         return block;
     }
     block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         return nullptr;
     PrepareCommitted(block, size);
+    PoisonTail(block, asked, size);
     std::lock_guard<std::mutex> guard(MappingLock());
     Mappings()[block] = {size, origin};
     return block;

@@ -295,6 +295,37 @@ TEST(SystemFactsTest, LargeBlocksGivenBackServeTheNextOfTheirSizeZeroed)
     EXPECT_EQ(nullptr, LocalFree(small));
 }
 
+// Under AddressSanitizer a large block is watched as a heap block is: a read past the bytes asked for
+// (beyond their last page) or of a block given back and kept is reported.
+TEST(SystemFactsTest, ALargeBlockIsWatchedPastItsEndAndWhileItIsKept)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t asked = (size_t(1) << 20) + 100; // its mapping is rounded up well past its last page
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<volatile BYTE*>(LocalAlloc(LPTR, asked));
+            p[asked + 4096] = 1;
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<volatile BYTE*>(VirtualAlloc(NULL, asked, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+            VirtualFree(const_cast<BYTE*>(p), 0, MEM_RELEASE);
+            p[0] = 1;
+        },
+        "use-after-poison");
+    // The bytes asked for, and the rest of their last page, are the caller's.
+    auto* p = static_cast<BYTE*>(LocalAlloc(LPTR, asked));
+    ASSERT_NE(nullptr, p);
+    std::memset(p, 7, asked);
+    p[asked + 10] = 1;
+    EXPECT_EQ(nullptr, LocalFree(p));
+#else
+    GTEST_SKIP() << "only a sanitizer build watches memory";
+#endif
+}
+
 TEST(SystemFactsTest, ProgramFilesFolders)
 {
     setenv("SXH_PROGRAM_FILES_DIR", "/tmp/", 1);
