@@ -189,6 +189,18 @@ BOOL CScanner::OpenByName(LPCSTR name)
     return Open(0);
 }
 
+void CScanner::ReopenAfterRestart(int mode)
+{
+    const DWORD kPollMs = 250;
+    const DWORD start = GetTickCount();
+    while (!Open(mode))
+    {
+        if (GetTickCount() - start >= kReopenWaitMs)
+            throw new CCmdError(LPCSTR(LocGetString(kNotBackText)));
+        Sleep(kPollMs);
+    }
+}
+
 void CScanner::Initialize(int mode)
 {
     TryTestUnitReady();

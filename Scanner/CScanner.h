@@ -107,6 +107,13 @@ public:
 
     BOOL Open(int mode);
     BOOL OpenByName(LPCSTR name);
+    // Open after a restart: a unit takes its time to come back on the bus, so the open is tried
+    // again for up to kReopenWaitMs; a unit still away then is a CCmdError with kNotBackText, in
+    // place of whatever error the next command would give.
+    void ReopenAfterRestart(int mode);
+    static constexpr DWORD kReopenWaitMs = 10000;
+    static constexpr const char* kNotBackText =
+        "The scanner did not come back after its restart.\nCheck its cable and power, then try again.";
     // Never throws; errors leave the identity empty or the block at its reset values.
     void Initialize(int mode);
 

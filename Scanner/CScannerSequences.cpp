@@ -86,7 +86,7 @@ void CScanner::ShadingPaperAdjustment()
     CloseDevice();
     SetStatusText(LocGetString("Wait..."));
     Sleep(4000);
-    Open(0);
+    ReopenAfterRestart(0);
     SetStatusText(LocGetString("Please Remove a Shading Paper"));
     const CString noPage = LocGetString("No page was found in the feeder.");
     try

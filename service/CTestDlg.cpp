@@ -266,7 +266,7 @@ void CTestDlg::RestartAndReopen(BOOL boot, LPCSTR prompt)
             AfxMessageBox(LocGetString(prompt), MB_OK);
         else
             ::Sleep(4000);
-        scanner->Open(boot ? 3 : 0);
+        scanner->ReopenAfterRestart(boot ? 3 : 0);
     }
     catch (CCmdError* e)
     {

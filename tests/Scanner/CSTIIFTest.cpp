@@ -82,6 +82,7 @@ TEST_F(StiTest, DataPhasesAndFailures)
         out.Add(b);
     CCDB echo5 = Echo(5);
     EXPECT_GE(sti.WriteArray(echo5, out), 0);
+    ASSERT_FALSE(device->Records().empty());
     EXPECT_EQ(device->Records().back().dataOut, out.Vector());
     CByteArray in;
     in.SetSize(5);
@@ -89,7 +90,8 @@ TEST_F(StiTest, DataPhasesAndFailures)
     EXPECT_EQ(in.Vector(), out.Vector());
     CByteArray empty;
     EXPECT_GE(sti.ReadArray(echo5, empty), 0);
-    EXPECT_EQ(device->Records()[device->Records().size() - 1].length, 0u) << "an empty array reads nothing";
+    ASSERT_FALSE(device->Records().empty());
+    EXPECT_EQ(device->Records().back().length, 0u) << "an empty array reads nothing";
     CCDB tur = Cdb({0, 0, 0, 0, 0, 0});
     EXPECT_GE(sti.ExecuteNoData(tur), 0);
 
@@ -148,7 +150,8 @@ TEST_F(StiTest, BufferedAndDirectFormsCarryTheSameBytes)
         device->Options().lenientDataOut = true;
         CCDB echo = Echo(0xFF);
         sti.Write(echo, pattern.data(), int(pattern.size()));
-        r.written = device->Records().back().dataOut;
+        if (!device->Records().empty())
+            r.written = device->Records().back().dataOut;
         r.read.assign(700, 0);
         sti.Read(echo, r.read.data(), 700);
         r.trace = StiLastCdbEscape();

@@ -359,10 +359,10 @@ TEST_F(DataLevelTest, FrontBackPageIsCutToTheRequestedWidth)
         CImage front, back;
         scanner->ScanImageFrontBack(front, back, 0, 0, c.pixels, 200, c.dpi, c.dpi, FALSE, TRUE);
         const int shift = int(LONGLONG(c.offsetUm) * c.dpi * 10 / 254 / 1000);
-        EXPECT_EQ(c.width, front.GetWidth());
-        EXPECT_EQ(c.width, back.GetWidth());
-        EXPECT_EQ(200 - shift, front.GetHeight());
-        EXPECT_EQ(200 - shift, back.GetHeight());
+        ASSERT_EQ(c.width, front.GetWidth());
+        ASSERT_EQ(c.width, back.GetWidth());
+        ASSERT_EQ(200 - shift, front.GetHeight());
+        ASSERT_EQ(200 - shift, back.GetHeight());
         EXPECT_EQ(8, front.GetBitsPerSample());
         // Both sides see the white sheet across the kept width.
         for (CImage* image : {&front, &back})

@@ -216,6 +216,7 @@ TEST_F(MeasureTest, ShortScanPutsTheSwitchesBackAlsoWhenItFails)
         EXPECT_EQ(1, scanner->byEmphasis[0]);
         EXPECT_EQ(1, scanner->byEmphasis[1]);
         const std::vector<BYTE>& filter = SimScanOf(*device).pages[0x36];
+        ASSERT_EQ(20u, filter.size());
         EXPECT_EQ(0, filter[11] | filter[12] | filter[13] | filter[14]);
     }
 }

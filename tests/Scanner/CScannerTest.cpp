@@ -37,7 +37,7 @@ TEST_F(ScannerTest, InitializeOnANormalUnit)
     const std::vector<std::string> sent = Cdbs(Records());
     const std::vector<std::string> expected = {"00 00 00 00 00 00", "12 00 00 00 24 00", "12 01 F0 00 1E 00",
                                                "12 01 F0 00 40 00", "15 10 00 00 0C 00"};
-    EXPECT_EQ(expected, sent);
+    ASSERT_EQ(expected, sent);
     EXPECT_EQ("00 00 00 00 03 06 00 00 04 B0 00 00", Hex(Records().back().dataOut));
 
     // The vital data, and the constants of the reset from the registry values.

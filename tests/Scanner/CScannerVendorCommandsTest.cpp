@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -205,6 +206,7 @@ TEST_F(VendorCommandsTest, RedefineScanModeSendsByte6AsByte10)
     page[10] = 0x30;
     SimScanOf(*device).pages[0x32] = page;
     scanner->RedefineScanMode();
+    ASSERT_EQ(page.size(), SimScanOf(*device).pages[0x32].size());
     EXPECT_EQ(0x02, SimScanOf(*device).pages[0x32][10]);
     EXPECT_EQ(0x42, SimScanOf(*device).pages[0x32][6]);
 }
@@ -220,6 +222,9 @@ TEST_F(VendorCommandsTest, ScanModePagesAreHeldByTheUnit)
     scanner->DefineImprinterScanMode();
     scanner->DefineTimeDateScanMode();
     auto& pages = SimScanOf(*device).pages;
+    // The last byte each page is read at below.
+    for (const auto& [code, last] : std::map<BYTE, size_t>{{0x30, 6}, {0x32, 10}, {0x34, 6 + 63}, {0x37, 7}})
+        ASSERT_GT(pages[code].size(), last) << std::hex << int(code);
     EXPECT_EQ(0, pages[0x32][6]);
     EXPECT_EQ(0, pages[0x32][10] & 0x10);
     EXPECT_EQ(1, pages[0x30][6]);

@@ -136,6 +136,7 @@ TEST_F(ScsiTest, FailuresCarryTheRequestBlock)
         EXPECT_EQ(e->GetByte(20), ASPI_SENSE_LEN);
         EXPECT_EQ(Message(e), "Invalid operation code");
     }
+    ASSERT_GE(device->Records().size(), 2u);
     EXPECT_EQ(device->Records()[device->Records().size() - 2].dataOut, data);
 
     device->FailNext(0x12, 1, SimSense::Of(3, 0x8001));

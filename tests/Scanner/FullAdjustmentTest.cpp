@@ -531,19 +531,23 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
     const struct
     {
         const char* name;
+        DWORD absentMs; // how long the unit stays off the bus after the reselect
         DWORD stuckBits;
         int failAfter; // status reads that pass before one fails; -1 none
         WORD asc;
+        std::string error;
         std::vector<std::string> boxes;
         bool restarted;
     } cases[] = {
-        {"path clear", 0, -1, 0, {}, true},
+        {"path clear", 1, 0, -1, 0, "", {}, true},
         // A sheet left on the registration sensor: its readings never count, so the wait is still
         // running when the 300th reading fails.
-        {"sheet left in the path", 0x2000000, 300, 0x4400, {"Scanner hardware problem."}, false},
+        {"sheet left in the path", 1, 0x2000000, 300, 0x4400, "", {"Scanner hardware problem."}, false},
+        // Told as such, not as the error of the first command to the absent unit.
+        {"unit not back on the bus", INFINITE, 0, -1, 0, CScanner::kNotBackText, {}, false},
     };
     SetScanMessageProc(&RecordBox);
-    // The reopen races the unit's return on the bus: give the scaled 4 s room in real time.
+    // Room in real time for the simulator to bring the unit back within the procedure's waits.
     SxhSetTimeScaleForTest(0.01);
     for (const auto& c : cases)
     {
@@ -561,12 +565,12 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
             rule.sense = SimSense::Of(4, c.asc);
             SimAddFault(*device, rule);
         }
-        // Back on the bus well within the scaled 4 s the procedure waits before it reopens.
-        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, 1);
+        SimInjectFault(*device, SimNamedFault::ReenumerationDelay, c.absentMs);
         LogCapture log("shading");
-        EXPECT_EQ("", Failure([&] { scanner->ShadingPaperAdjustment(); }));
+        EXPECT_EQ(c.error, Failure([&] { scanner->ShadingPaperAdjustment(); }));
         const std::vector<std::string> texts = log.Lines();
-        EXPECT_TRUE(InOrder(texts, {"Sensor Adjustment success", "Wait...", "Please Remove a Shading Paper"}));
+        EXPECT_TRUE(InOrder(texts, {"Sensor Adjustment success", "Wait..."}));
+        EXPECT_EQ(c.error.empty(), Has(texts, "Please Remove a Shading Paper"));
         EXPECT_EQ(c.boxes, g_boxes);
         int restarts = 0;
         for (const SimRecord& r : Records())
@@ -574,6 +578,8 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
                 restarts++;
         EXPECT_EQ(c.restarted ? 1 : 0, restarts);
         SimClearFaultRules(*device);
+        if (c.absentMs == INFINITE)
+            device->ReturnToBus();
         // A restart keeps the unit off the bus until the simulator's watcher brings it back, which a
         // busy machine can delay past the reopen: wait for it in real time, bounded.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -222,6 +222,17 @@ TEST_F(TestDlgTest, ReselectTestCountsDownItsReopenTries)
 
 TEST_F(TestDlgTest, RestartButtonsReopenInTheirMode)
 {
+    // The user answers a restart box once the unit is back on the bus.
+    driver.ClearMessageBoxRules();
+    driver.AnswerMessageBox(
+        [this](const SxhMessageBoxInfo& box) {
+            if (box.text == "boot" || box.text == "reset")
+            {
+                EXPECT_TRUE(driver.PumpUntil([this] { return device->IsPresent(); }, 10000)) << box.text;
+            }
+            return true;
+        },
+        IDOK);
     Run([&](CDialog& dlg) {
         driver.Click(dlg, IDC_TEST_BOOT_4SEC);
         EXPECT_TRUE(device->InBootMode());
@@ -235,8 +246,7 @@ TEST_F(TestDlgTest, RestartButtonsReopenInTheirMode)
         EXPECT_EQ(LastBox(), "Unloaded");
         EXPECT_TRUE(UnitAnswers());
 
-        // The waiting forms reopen once the user has answered their box; the box is answered at
-        // once here, so the unit is made to be back by then.
+        // The waiting forms reopen once the user has answered their box.
         SimStatusOf(*device).restartAbsentMs = 1;
         driver.Click(dlg, IDC_TEST_BOOT_WAIT);
         EXPECT_EQ(LastBox(), "boot");
@@ -253,6 +263,17 @@ TEST_F(TestDlgTest, RestartButtonsReopenInTheirMode)
         EXPECT_TRUE(UnitAnswers());
     });
     EXPECT_EQ(driver.MessageBoxes().size(), 3u) << "no error on the way";
+}
+
+TEST_F(TestDlgTest, AUnitThatStaysAwayAfterARestartIsToldAsSuch)
+{
+    SimStatusOf(*device).restartAbsentMs = INFINITE;
+    Run([&](CDialog& dlg) { driver.Click(dlg, IDC_TEST_RESELECT_4SEC); });
+    ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+    EXPECT_EQ(LastBox(), CScanner::kNotBackText);
+    device->ReturnToBus();
+    ASSERT_TRUE(app->m_Scanner.Open(0));
+    EXPECT_TRUE(UnitAnswers());
 }
 
 TEST_F(TestDlgTest, DfdWaveSavesTheWholeBlockOverAnOlderFileAndNothingInBootMode)

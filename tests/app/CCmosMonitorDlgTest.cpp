@@ -456,7 +456,7 @@ TEST_F(CmosMonitorTest, ShadingIsOfferedOnlyWhenBothTablesFitTheLine)
                     EXPECT_TRUE(driver.IsEnabled(d, IDC_CMON_RESOLUTION));
                 }
             });
-        EXPECT_EQ(driver.MessageBoxes().size(), boxes + (c.offered ? 0 : 1)) << c.blackDelta << " " << c.whiteDelta;
+        ASSERT_EQ(driver.MessageBoxes().size(), boxes + (c.offered ? 0 : 1)) << c.blackDelta << " " << c.whiteDelta;
         if (!c.offered)
         {
             EXPECT_EQ(driver.MessageBoxes().back().caption, " KqTool.exe");

@@ -259,7 +259,7 @@ TEST_F(MainDialogChainJobsTest, LightAdjustmentAloneIsNotNumberedAndAFailureSkip
     Open(1, "SX-H480");
     Run([&](CDialog& dlg) { EXPECT_TRUE(driver.Click(dlg, IDC_LIGHT_ADJUSTMENT)); });
     EXPECT_EQ(m_steps, std::vector<std::string>{std::string("wait: ") + kLightText});
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"No paper"});
+    ASSERT_EQ(Boxes(), std::vector<std::string>{"No paper"});
     EXPECT_TRUE(driver.MessageBoxes()[0].fromWorker);
     EXPECT_EQ(SimCommandCount(*device, 0xFF, 0xC7), 0u);
     EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
