@@ -686,7 +686,12 @@ HWND BuildMessageBox(HWND top, HWND owner, const std::string& text, const char* 
     std::vector<BoxButton> buttons = ButtonsOf(type);
     int buttonsW = int(buttons.size()) * btnW + int(buttons.size() - 1) * gap;
     int contentH = std::max(tr.height(), iconId ? iconSize : 0);
-    int width = std::max({textX + tr.width() + margin, buttonsW + 2 * margin, 160});
+    // As on Windows the caption fits too: in the bold face of window frames, with room for the
+    // close box beside it.
+    QFont captionFont = font;
+    captionFont.setBold(true);
+    int captionW = QFontMetrics(captionFont).horizontalAdvance(Q(caption ? caption : "Error")) + 2 * margin + btnH;
+    int width = std::max({textX + tr.width() + margin, buttonsW + 2 * margin, captionW, 160});
     int height = margin + contentH + margin + btnH + margin;
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;

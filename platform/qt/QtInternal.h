@@ -145,6 +145,7 @@ LRESULT Notify(Window* w, int code);     // WM_COMMAND to the parent
 LRESULT NotifyNm(Window* w, NMHDR* hdr); // WM_NOTIFY to the parent
 void SetRect(Window* w, const QRect& r, bool sendSize);
 void ApplyGeometry(Window* w); // the widget takes the record's rectangle
+void ShowCaption(Window* w, QWidget* wd); // a top-level window's text as its caption
 void MarkBusy(HWND h, int delta); // a widget's signal is being handled
 
 // The lock of the window records: held by the UI thread while it changes what other threads read,
