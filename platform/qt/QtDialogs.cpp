@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
@@ -71,19 +72,21 @@ std::string SubstituteFace(const std::string& face)
     std::string f = face;
     for (char& c : f)
         c = char(tolower(static_cast<unsigned char>(c)));
+    // Faces of the same widths and heights as the Windows ones, so that texts break and fit
+    // where they do on Windows: dialog units follow the average width and height of the face.
     static const struct
     {
         const char* from;
         const char* to;
     } kTable[] = {
-        {"", "DejaVu Sans"},
-        {"ms sans serif", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},
-        {"ms shell dlg 2", "DejaVu Sans"},
-        {"microsoft sans serif", "DejaVu Sans"},
-        {"system", "DejaVu Sans"},
-        {"tahoma", "DejaVu Sans"},
-        {"arial", "DejaVu Sans"},
+        {"", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
+        {"microsoft sans serif", "Liberation Sans"},
+        {"system", "Liberation Sans"},
+        {"tahoma", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
         {"verdana", "DejaVu Sans"},
         {"fixedsys", "DejaVu Sans Mono"},
         {"courier", "DejaVu Sans Mono"},
@@ -91,22 +94,32 @@ std::string SubstituteFace(const std::string& face)
         {"terminal", "DejaVu Sans Mono"},
         {"lucida console", "DejaVu Sans Mono"},
         {"times new roman", "DejaVu Serif"},
-        {"ms ui gothic", "Droid Sans Fallback"},
-        {"ms gothic", "Droid Sans Fallback"},
-        {"ms pgothic", "Droid Sans Fallback"},
-        {"ms mincho", "Droid Sans Fallback"},
-        {"meiryo", "Droid Sans Fallback"},
+        {"ms ui gothic", "IPAPGothic"},
+        {"ms pgothic", "IPAPGothic"},
+        {"ms gothic", "IPAGothic"},
+        {"ms mincho", "IPAGothic"},
+        {"meiryo", "IPAPGothic"},
     };
     for (const auto& e : kTable)
         if (f == e.from)
         {
-            // A CJK face that is not installed falls back to the sans face, which Qt completes
+            // A face that is not installed falls back to the sans face, which Qt completes
             // with whatever font has the glyphs.
             if (!HasFamily(e.to))
                 return "DejaVu Sans";
             return e.to;
         }
     return face;
+}
+
+double WindowsCellOf(const std::string& face)
+{
+    // The Japanese faces' cells are exactly one em; their substitutes' are taller.
+    static const char* const kOneEm[] = {"ms ui gothic", "ms pgothic", "ms gothic", "ms mincho"};
+    for (const char* f : kOneEm)
+        if (strcasecmp(face.c_str(), f) == 0)
+            return 1.0;
+    return 0;
 }
 
 QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic)
@@ -131,7 +144,9 @@ SIZE BaseUnitsOf(const QFont& f)
 {
     QFontMetrics fm(f);
     int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return SIZE{(w / 26 + 1) / 2, fm.height()};
+    // The height is the cell, ascent and descent each rounded up as Windows does.
+    QFontMetricsF fmf(f);
+    return SIZE{(w / 26 + 1) / 2, int(std::ceil(fmf.ascent() - 0.01) + std::ceil(fmf.descent() - 0.01))};
 }
 
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp)

@@ -584,6 +584,20 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf)
     }
     else
         px = 11;
+    if (double cell = WindowsCellOf(f->lf.lfFaceName); cell > 0 && h < 0)
+    {
+        // Lines of text stand as far apart as the Windows face's cells: the substitute is made
+        // small enough that two of its lines take no more than two such cells.
+        const int twoCells = int(2 * px * cell + 0.5);
+        auto twoLines = [&](int size)
+        {
+            QFontMetrics fm(MakeFont(f->lf.lfFaceName, size, lf->lfWeight, lf->lfItalic != 0));
+            return fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X\nX"))
+                .height();
+        };
+        while (px > 1 && twoLines(px) > twoCells)
+            --px;
+    }
     f->font = MakeFont(f->lf.lfFaceName, px, lf->lfWeight, lf->lfItalic != 0);
     f->font.setUnderline(lf->lfUnderline != 0);
     f->font.setStrikeOut(lf->lfStrikeOut != 0);

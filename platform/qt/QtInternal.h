@@ -239,6 +239,8 @@ void StartModalDialog(HWND h, std::function<void(INT_PTR)> end);
 // ---- Dialogs (QtDialogs.cpp) ----
 std::string SubstituteFace(const std::string& face);
 QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic);
+// The cell height per em of a Windows face whose substitute's cell differs (0: as the substitute's).
+double WindowsCellOf(const std::string& face);
 QFont DialogFont(const std::string& face, int pointSize);
 SIZE BaseUnitsOf(const QFont& f);
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp);
