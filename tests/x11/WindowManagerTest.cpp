@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "CPropertyPage.h"
+#include "CPropertySheet.h"
 #include "SxhTestDriver.h"
+#include "resource.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -258,6 +261,14 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
              std::thread t([&] { answer = ::MessageBoxA(o, "Text", "Box", MB_OK); });
              SxhPumpUntil([&] { return answer != 0; }, kRealMs);
              t.join();
+         }},
+        {"property sheet",
+         [](HWND o)
+         {
+             CPropertyPage page(IDD_SAMPLE_PAGE1);
+             CPropertySheet sheet("", CWnd::FromHandle(o));
+             sheet.AddPage(&page);
+             sheet.DoModal();
          }},
         {"box of an owned control's window",
          [](HWND o) { ::MessageBoxA(::GetDlgItem(o, IDOK), "Text", "", MB_OK | MB_TOPMOST); }},
