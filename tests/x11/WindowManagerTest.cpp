@@ -381,6 +381,22 @@ TEST_F(WindowManager, CaptionsAreTheOnesGivenAndAnEmptyOneStaysEmpty)
         ::MessageBoxA(owner, "Text", b.caption, MB_OK);
         EXPECT_EQ(shown, b.shown);
     }
+    // A wizard without title, as the board check runs outside the checker's mode.
+    std::string sheetShown = "?";
+    {
+        ModalSpy spy(
+            [&](HWND h)
+            {
+                ASSERT_TRUE(Managed(h));
+                sheetShown = Shown(m_x, X(h));
+            });
+        CPropertyPage page(IDD_SAMPLE_PAGE1);
+        CPropertySheet sheet("", CWnd::FromHandle(owner));
+        sheet.SetWizardMode();
+        sheet.AddPage(&page);
+        sheet.DoModal();
+    }
+    EXPECT_EQ(sheetShown, "");
 }
 
 TEST_F(WindowManager, AMessageBoxIsCentredOnItsOwnerAndWideEnoughForItsCaption)
