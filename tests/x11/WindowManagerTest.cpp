@@ -435,12 +435,16 @@ TEST_F(WindowManager, TheFrameOffersOnlyTheButtonsTheStyleAsksFor)
         HWND h = Show(*c.t);
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(m_x.WindowManagerCaughtUp());
-        // The functions the window asks the window manager for (Motif hints: 8 minimise, 16 maximise).
+        // What the window asks the window manager for, in the Motif hints: the functions (8
+        // minimise, 16 maximise) and the frame's buttons (32 minimise, 64 maximise).
         std::vector<unsigned long> hints = m_x.Longs(X(h), "_MOTIF_WM_HINTS", m_x.A("_MOTIF_WM_HINTS"));
         ASSERT_GE(hints.size(), 3u);
-        ASSERT_TRUE(hints[0] & 1) << "no functions given";
+        ASSERT_EQ(hints[0] & 3, 3u) << "no functions or decorations given";
         EXPECT_EQ((hints[1] & 8) != 0, c.minimize);
         EXPECT_EQ((hints[1] & 16) != 0, c.maximize);
+        EXPECT_EQ((hints[2] & 32) != 0, c.minimize);
+        EXPECT_EQ((hints[2] & 64) != 0, c.maximize);
+        // The window manager's own verdict (this one offers minimising to every window).
         EXPECT_EQ(m_x.HasAtom(X(h), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximize);
     }
 }
