@@ -139,14 +139,20 @@ QFont DialogFont(const std::string& face, int pointSize)
     return MakeFont(face, PixelsOfPoints(pointSize > 0 ? pointSize : 8), FW_NORMAL, false);
 }
 
+// Ascent and descent, each rounded up as Windows does; their sum is the cell height.
+SIZE CellOf(const QFont& f)
+{
+    QFontMetricsF fm(f);
+    int ascent = int(std::ceil(fm.ascent() - 0.01)), descent = int(std::ceil(fm.descent() - 0.01));
+    return SIZE{ascent, ascent + descent};
+}
+
 // The average character width and the height, as Windows takes them for dialog units.
 SIZE BaseUnitsOf(const QFont& f)
 {
     QFontMetrics fm(f);
     int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    // The height is the cell, ascent and descent each rounded up as Windows does.
-    QFontMetricsF fmf(f);
-    return SIZE{(w / 26 + 1) / 2, int(std::ceil(fmf.ascent() - 0.01) + std::ceil(fmf.descent() - 0.01))};
+    return SIZE{(w / 26 + 1) / 2, CellOf(f).cy};
 }
 
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp)

@@ -1402,7 +1402,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR s, int c, LPSIZE sz)
         return FALSE;
     QFontMetrics fm(d->font ? d->font->font : FontOf(NULL));
     sz->cx = fm.horizontalAdvance(QString::fromUtf8(s, c));
-    sz->cy = fm.height();
+    sz->cy = CellOf(d->font ? d->font->font : FontOf(NULL)).cy;
     return TRUE;
 }
 
@@ -1413,10 +1413,11 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
         return FALSE;
     QFont f = d->font ? d->font->font : FontOf(NULL);
     QFontMetrics fm(f);
-    tm->tmHeight = fm.height();
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
+    const SIZE cell = CellOf(f);
+    tm->tmHeight = cell.cy;
+    tm->tmAscent = cell.cx;
+    tm->tmDescent = cell.cy - cell.cx;
+    tm->tmInternalLeading = std::max(0, int(cell.cy) - f.pixelSize());
     tm->tmExternalLeading = fm.leading();
     tm->tmAveCharWidth = BaseUnitsOf(f).cx;
     tm->tmMaxCharWidth = fm.maxWidth();

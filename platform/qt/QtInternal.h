@@ -243,6 +243,7 @@ QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic
 double WindowsCellOf(const std::string& face);
 QFont DialogFont(const std::string& face, int pointSize);
 SIZE BaseUnitsOf(const QFont& f);
+SIZE CellOf(const QFont& f); // cx: the ascent, cy: the cell height (tmAscent, tmHeight)
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 QString ShownText(Window* w);
 
