@@ -711,7 +711,8 @@ HWND BuildMessageBox(HWND top, HWND owner, const std::string& text, const char* 
     // close box beside it.
     QFont captionFont = font;
     captionFont.setBold(true);
-    int captionW = QFontMetrics(captionFont).horizontalAdvance(Q(caption ? caption : "Error")) + 2 * margin + btnH;
+    int captionW =
+        QFontMetrics(captionFont).horizontalAdvance(Q(caption ? caption : "Error")) + 2 * margin + btnH;
     int width = std::max({textX + tr.width() + margin, buttonsW + 2 * margin, captionW, 160});
     int height = margin + contentH + margin + btnH + margin;
 

@@ -592,7 +592,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf)
         auto twoLines = [&](int size)
         {
             QFontMetrics fm(MakeFont(f->lf.lfFaceName, size, lf->lfWeight, lf->lfItalic != 0));
-            return fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X\nX"))
+            return fm
+                .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
+                              QStringLiteral("X\nX"))
                 .height();
         };
         while (px > 1 && twoLines(px) > twoCells)

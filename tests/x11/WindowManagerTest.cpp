@@ -79,7 +79,10 @@ public:
         return got;
     }
     // The managed windows, bottom first.
-    std::vector<unsigned long> Stacking() const { return Longs(Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW); }
+    std::vector<unsigned long> Stacking() const
+    {
+        return Longs(Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    }
     int StackPos(unsigned long w) const
     {
         std::vector<unsigned long> s = Stacking();
@@ -144,7 +147,8 @@ public:
             if (!XPending(m_d))
             {
                 pollfd fd{ConnectionNumber(m_d), POLLIN, 0};
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
                 poll(&fd, 1, int(std::max<long long>(left.count(), 0)));
                 continue;
             }
@@ -171,15 +175,25 @@ const SXH_DLGITEM kItems[] = {
     {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
 };
 const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-const SXH_DLGTEMPLATE kOwnerTemplate = {
-    9990, "Owner", 0, 0, 300, 200, kDialogStyle, 0, "MS Sans Serif", 8, kItems, 1, NULL};
-const SXH_DLGTEMPLATE kDialogTemplate = {
-    9991, "Owned", 0, 0, 120, 60, kDialogStyle, 0, "MS Sans Serif", 8, kItems, 1, NULL};
-const SXH_DLGTEMPLATE kNamelessTemplate = {
-    9992, "", 0, 0, 120, 60, kDialogStyle, 0, "MS Sans Serif", 8, kItems, 1, NULL};
-const SXH_DLGTEMPLATE kResizableTemplate = {
-    9993, "Sized", 0, 0, 120, 60, kDialogStyle | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0,
-    "MS Sans Serif", 8, kItems, 1, NULL};
+const SXH_DLGTEMPLATE kOwnerTemplate = {9990, "Owner",         0, 0,      300, 200, kDialogStyle,
+                                        0,    "MS Sans Serif", 8, kItems, 1,   NULL};
+const SXH_DLGTEMPLATE kDialogTemplate = {9991, "Owned",         0, 0,      120, 60,  kDialogStyle,
+                                         0,    "MS Sans Serif", 8, kItems, 1,   NULL};
+const SXH_DLGTEMPLATE kNamelessTemplate = {9992, "",     0, 0,   120, 60, kDialogStyle, 0, "MS Sans Serif",
+                                           8,    kItems, 1, NULL};
+const SXH_DLGTEMPLATE kResizableTemplate = {9993,
+                                            "Sized",
+                                            0,
+                                            0,
+                                            120,
+                                            60,
+                                            kDialogStyle | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                            0,
+                                            "MS Sans Serif",
+                                            8,
+                                            kItems,
+                                            1,
+                                            NULL};
 
 INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM)
 {
@@ -251,8 +265,8 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
     HWND owner = Show(kOwnerTemplate);
     ASSERT_NE(owner, nullptr);
     const OwnedKind kinds[] = {
-        {"modal dialog",
-         [](HWND o) { ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, o, &PlainProc, 0); }},
+        {"modal dialog", [](HWND o)
+         { ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, o, &PlainProc, 0); }},
         {"message box", [](HWND o) { ::MessageBoxA(o, "Text", "Box", MB_OK); }},
         {"message box of a worker",
          [](HWND o)
