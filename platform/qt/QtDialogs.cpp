@@ -72,8 +72,9 @@ std::string SubstituteFace(const std::string& face)
     std::string f = face;
     for (char& c : f)
         c = char(tolower(static_cast<unsigned char>(c)));
-    // Faces of the same widths and heights as the Windows ones, so that texts break and fit
-    // where they do on Windows: dialog units follow the average width and height of the face.
+    // The dialog faces and the Japanese ones map to faces of the Windows widths and heights, so
+    // that texts break and fit where they do on Windows: dialog units follow the average width
+    // and the height of the face.
     static const struct
     {
         const char* from;
