@@ -7,7 +7,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -108,6 +111,18 @@ public:
                 return true;
         return false;
     }
+    // Asks the window manager to close the window, as its close box does.
+    void Close(unsigned long w) const
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = ::Window(w);
+        e.xclient.message_type = A("_NET_CLOSE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[1] = 2;
+        XSendEvent(m_d, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_d);
+    }
     bool WindowManagerRuns() const { return !Longs(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
     // The window's top-left corner on the screen and its size.
     RECT ScreenRect(unsigned long w) const
@@ -166,9 +181,9 @@ private:
     Display* m_d;
 };
 
-bool WaitFor(const std::function<bool()>& state)
+bool WaitFor(const std::function<bool()>& state, DWORD realMs = kRealMs)
 {
-    return SxhPumpUntil(state, kRealMs) != FALSE;
+    return SxhPumpUntil(state, realMs) != FALSE;
 }
 
 const SXH_DLGITEM kItems[] = {
@@ -204,7 +219,11 @@ INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM)
 class ModalSpy : public SxhUiObserver
 {
 public:
-    explicit ModalSpy(std::function<void(HWND)> step) : m_step(std::move(step)) { SxhSetUiObserver(this); }
+    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr)
+        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep))
+    {
+        SxhSetUiObserver(this);
+    }
     ~ModalSpy() override { SxhSetUiObserver(nullptr); }
     void OnModalStart(HWND h) override
     {
@@ -212,10 +231,17 @@ public:
         ::EndDialog(h, IDOK);
     }
     void OnModalEnd(HWND) override {}
-    BOOL OnFileDialog(const SxhFileDialogInfo&, std::string&) override { return FALSE; }
+    // The real picker is shown; the step runs inside its loop.
+    BOOL OnFileDialog(const SxhFileDialogInfo&, std::string&) override
+    {
+        if (m_pickerStep)
+            SxhPostToUiThread(m_pickerStep);
+        return FALSE;
+    }
 
 private:
     std::function<void(HWND)> m_step;
+    std::function<void()> m_pickerStep;
 };
 
 class WindowManager : public ::testing::Test
@@ -301,6 +327,51 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
         k.open(owner);
         EXPECT_TRUE(opened);
         EXPECT_EQ(seen, X(owner)) << "WM_TRANSIENT_FOR does not name the owner";
+    }
+    // The file picker, from a worker as the firmware load opens it.
+    {
+        unsigned long picker = 0;
+        ModalSpy spy([](HWND) {},
+                     [&]
+                     {
+                         WaitFor(
+                             [&]
+                             {
+                                 for (unsigned long w : m_x.Stacking())
+                                     if (w != X(owner) && m_x.TransientFor(w) == X(owner))
+                                         picker = w;
+                                 return picker != 0;
+                             });
+                         // Without an owner relation it is closed all the same, so the worker ends.
+                         for (unsigned long w : m_x.Stacking())
+                             if (w == picker || (!picker && w != X(owner)))
+                                 m_x.Close(w);
+                     });
+        BOOL chosen = TRUE;
+        std::atomic<bool> done{false};
+        std::thread t(
+            [&]
+            {
+                char file[260] = "";
+                OPENFILENAMEA o{};
+                o.lStructSize = sizeof o;
+                o.hwndOwner = owner;
+                o.lpstrFile = file;
+                o.nMaxFile = sizeof file;
+                chosen = ::GetOpenFileNameA(&o);
+                done = true;
+            });
+        // Longer than the picker step's own wait, which runs inside this one.
+        if (!WaitFor([&] { return done.load(); }, 3 * kRealMs))
+        {
+            // The worker still waits for a picker that nobody can close: joining it would hang.
+            ADD_FAILURE() << "the file picker never ended";
+            fflush(stdout);
+            std::_Exit(1);
+        }
+        t.join();
+        EXPECT_FALSE(chosen) << "closed without a choice";
+        EXPECT_NE(picker, 0ul) << "no picker transient for the owner";
     }
     // A modeless window with an owner, as the wait dialogs are.
     HWND wait = Show(kDialogTemplate, owner);
