@@ -34,7 +34,12 @@ const DWORD kRealMs = 10000; // the bound on every wait for the window manager
 class XServer
 {
 public:
-    XServer() : m_d(XOpenDisplay(nullptr)) {}
+    // A window read here may be gone already (the window manager's lists lag behind): the
+    // error that gives is no fault of the test, and Xlib's own handler would end the process.
+    XServer() : m_d(XOpenDisplay(nullptr))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XServer()
     {
         if (m_d)
@@ -331,6 +336,10 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
     // The file picker, from a worker as the firmware load opens it.
     {
         unsigned long picker = 0;
+        // Windows closed before may still be listed for a while.
+        const std::vector<unsigned long> before = m_x.Stacking();
+        auto isNew = [&](unsigned long w)
+        { return std::find(before.begin(), before.end(), w) == before.end(); };
         ModalSpy spy([](HWND) {},
                      [&]
                      {
@@ -338,13 +347,13 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
                              [&]
                              {
                                  for (unsigned long w : m_x.Stacking())
-                                     if (w != X(owner) && m_x.TransientFor(w) == X(owner))
+                                     if (isNew(w) && m_x.TransientFor(w) == X(owner))
                                          picker = w;
                                  return picker != 0;
                              });
                          // Without an owner relation it is closed all the same, so the worker ends.
                          for (unsigned long w : m_x.Stacking())
-                             if (w == picker || (!picker && w != X(owner)))
+                             if (w == picker || (!picker && isNew(w)))
                                  m_x.Close(w);
                      });
         BOOL chosen = TRUE;
