@@ -12,6 +12,8 @@ public:
 
     void SetText(LPCSTR pszText);
     const CString& GetText() const { return m_strText; }
+    // The face the text is drawn in (made at the first paint).
+    const CFont& GetFont() const { return m_Font; }
 
 protected:
     afx_msg void OnPaint();

@@ -88,35 +88,76 @@ bool MouseToWindow(HWND h, QMouseEvent* e, UINT msg)
 
 namespace
 {
+// A top-level dialog's widget. A click on a window that a modal popup has disabled brings that
+// popup forward, as Windows does, instead of leaving the user in front of a dead window.
+class DialogWidget : public W<QWidget>
+{
+public:
+    using W<QWidget>::W;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        bool r = W<QWidget>::event(e);
+        if (e->type() == QEvent::WindowActivate && isWindow())
+        {
+            Window* w = Find(m_h);
+            HWND popup = w && (w->style & WS_DISABLED) ? GetLastActivePopup(m_h) : NULL;
+            if (Window* p = Find(popup); p && p->h != m_h && p->widget && !(p->style & WS_DISABLED))
+            {
+                QPointer<QWidget> target = p->widget;
+                // After the activation that brought us here has been dealt with.
+                QMetaObject::invokeMethod(
+                    this,
+                    [target]
+                    {
+                        if (target)
+                        {
+                            target->raise();
+                            target->activateWindow();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return r;
+    }
+};
+
 QWidget* MakeDialog(Window* w, QWidget* parent)
 {
-    auto* d = new W<QWidget>(w->h, parent);
-    d->setAutoFillBackground(true);
-    if (!parent)
+    if (parent)
     {
-        Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint;
-        if ((w->style & WS_CAPTION) == WS_CAPTION)
-            f |= Qt::WindowTitleHint;
-        else
-            f |= Qt::FramelessWindowHint;
-        if (w->style & WS_SYSMENU)
-            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (w->style & WS_MINIMIZEBOX)
-            f |= Qt::WindowMinimizeButtonHint;
-        if (w->style & WS_MAXIMIZEBOX)
-            f |= Qt::WindowMaximizeButtonHint;
-        if (w->exStyle & WS_EX_TOPMOST)
-            f |= Qt::WindowStaysOnTopHint;
-        d->setWindowFlags(f);
-        d->setWindowTitle(Q(w->text));
+        auto* d = new W<QWidget>(w->h, parent);
+        d->setAutoFillBackground(true);
+        return d;
     }
+    auto* d = new DialogWidget(w->h, nullptr);
+    d->setAutoFillBackground(true);
+    // The window system keeps a transient above the window it belongs to, and only dialogs
+    // become transients; a window without owner stays a window of its own.
+    Qt::WindowFlags f = (w->owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
+    if ((w->style & WS_CAPTION) == WS_CAPTION)
+        f |= Qt::WindowTitleHint;
+    else
+        f |= Qt::FramelessWindowHint;
+    if (w->style & WS_SYSMENU)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (w->style & WS_MINIMIZEBOX)
+        f |= Qt::WindowMinimizeButtonHint;
+    if (w->style & WS_MAXIMIZEBOX)
+        f |= Qt::WindowMaximizeButtonHint;
+    if (w->exStyle & WS_EX_TOPMOST)
+        f |= Qt::WindowStaysOnTopHint;
+    d->setWindowFlags(f);
+    ShowCaption(w, d);
     return d;
 }
 
 void SyncDialog(Window* w, QWidget* wd)
 {
     if (!w->parent)
-        wd->setWindowTitle(Q(w->text));
+        ShowCaption(w, wd);
 }
 
 const ControlClass kDialogClass = {SXH_CLASS_DIALOG, Kind::Dialog, &DefDlgProcImpl, &MakeDialog, &SyncDialog};

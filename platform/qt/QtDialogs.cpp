@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <cstring>
@@ -71,19 +72,22 @@ std::string SubstituteFace(const std::string& face)
     std::string f = face;
     for (char& c : f)
         c = char(tolower(static_cast<unsigned char>(c)));
+    // The dialog faces and the Japanese ones map to faces of the Windows widths and heights, so
+    // that texts break and fit where they do on Windows: dialog units follow the average width
+    // and the height of the face.
     static const struct
     {
         const char* from;
         const char* to;
     } kTable[] = {
-        {"", "DejaVu Sans"},
-        {"ms sans serif", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},
-        {"ms shell dlg 2", "DejaVu Sans"},
-        {"microsoft sans serif", "DejaVu Sans"},
-        {"system", "DejaVu Sans"},
-        {"tahoma", "DejaVu Sans"},
-        {"arial", "DejaVu Sans"},
+        {"", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
+        {"microsoft sans serif", "Liberation Sans"},
+        {"system", "Liberation Sans"},
+        {"tahoma", "Liberation Sans"},
+        {"arial", "Liberation Sans"},
         {"verdana", "DejaVu Sans"},
         {"fixedsys", "DejaVu Sans Mono"},
         {"courier", "DejaVu Sans Mono"},
@@ -91,22 +95,32 @@ std::string SubstituteFace(const std::string& face)
         {"terminal", "DejaVu Sans Mono"},
         {"lucida console", "DejaVu Sans Mono"},
         {"times new roman", "DejaVu Serif"},
-        {"ms ui gothic", "Droid Sans Fallback"},
-        {"ms gothic", "Droid Sans Fallback"},
-        {"ms pgothic", "Droid Sans Fallback"},
-        {"ms mincho", "Droid Sans Fallback"},
-        {"meiryo", "Droid Sans Fallback"},
+        {"ms ui gothic", "IPAPGothic"},
+        {"ms pgothic", "IPAPGothic"},
+        {"ms gothic", "IPAGothic"},
+        {"ms mincho", "IPAGothic"},
+        {"meiryo", "IPAPGothic"},
     };
     for (const auto& e : kTable)
         if (f == e.from)
         {
-            // A CJK face that is not installed falls back to the sans face, which Qt completes
+            // A face that is not installed falls back to the sans face, which Qt completes
             // with whatever font has the glyphs.
             if (!HasFamily(e.to))
                 return "DejaVu Sans";
             return e.to;
         }
     return face;
+}
+
+double WindowsCellOf(const std::string& face)
+{
+    // The Japanese faces' cells are exactly one em; their substitutes' are taller.
+    static const char* const kOneEm[] = {"ms ui gothic", "ms pgothic", "ms gothic", "ms mincho"};
+    for (const char* f : kOneEm)
+        if (strcasecmp(face.c_str(), f) == 0)
+            return 1.0;
+    return 0;
 }
 
 QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic)
@@ -126,12 +140,20 @@ QFont DialogFont(const std::string& face, int pointSize)
     return MakeFont(face, PixelsOfPoints(pointSize > 0 ? pointSize : 8), FW_NORMAL, false);
 }
 
+// Ascent and descent, each rounded up as Windows does; their sum is the cell height.
+SIZE CellOf(const QFont& f)
+{
+    QFontMetricsF fm(f);
+    int ascent = int(std::ceil(fm.ascent() - 0.01)), descent = int(std::ceil(fm.descent() - 0.01));
+    return SIZE{ascent, ascent + descent};
+}
+
 // The average character width and the height, as Windows takes them for dialog units.
 SIZE BaseUnitsOf(const QFont& f)
 {
     QFontMetrics fm(f);
     int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return SIZE{(w / 26 + 1) / 2, fm.height()};
+    return SIZE{(w / 26 + 1) / 2, CellOf(f).cy};
 }
 
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -686,7 +708,13 @@ HWND BuildMessageBox(HWND top, HWND owner, const std::string& text, const char* 
     std::vector<BoxButton> buttons = ButtonsOf(type);
     int buttonsW = int(buttons.size()) * btnW + int(buttons.size() - 1) * gap;
     int contentH = std::max(tr.height(), iconId ? iconSize : 0);
-    int width = std::max({textX + tr.width() + margin, buttonsW + 2 * margin, 160});
+    // As on Windows the caption fits too: in the bold face of window frames, with room for the
+    // close box beside it.
+    QFont captionFont = font;
+    captionFont.setBold(true);
+    int captionW =
+        QFontMetrics(captionFont).horizontalAdvance(Q(caption ? caption : "Error")) + 2 * margin + btnH;
+    int width = std::max({textX + tr.width() + margin, buttonsW + 2 * margin, captionW, 160});
     int height = margin + contentH + margin + btnH + margin;
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;

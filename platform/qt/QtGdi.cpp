@@ -584,6 +584,22 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf)
     }
     else
         px = 11;
+    if (double cell = WindowsCellOf(f->lf.lfFaceName); cell > 0 && h < 0)
+    {
+        // Lines of text stand as far apart as the Windows face's cells: the substitute is made
+        // small enough that two of its lines take no more than two such cells.
+        const int twoCells = int(2 * px * cell + 0.5);
+        auto twoLines = [&](int size)
+        {
+            QFontMetrics fm(MakeFont(f->lf.lfFaceName, size, lf->lfWeight, lf->lfItalic != 0));
+            return fm
+                .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
+                              QStringLiteral("X\nX"))
+                .height();
+        };
+        while (px > 1 && twoLines(px) > twoCells)
+            --px;
+    }
     f->font = MakeFont(f->lf.lfFaceName, px, lf->lfWeight, lf->lfItalic != 0);
     f->font.setUnderline(lf->lfUnderline != 0);
     f->font.setStrikeOut(lf->lfStrikeOut != 0);
@@ -1388,7 +1404,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR s, int c, LPSIZE sz)
         return FALSE;
     QFontMetrics fm(d->font ? d->font->font : FontOf(NULL));
     sz->cx = fm.horizontalAdvance(QString::fromUtf8(s, c));
-    sz->cy = fm.height();
+    sz->cy = CellOf(d->font ? d->font->font : FontOf(NULL)).cy;
     return TRUE;
 }
 
@@ -1399,10 +1415,11 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
         return FALSE;
     QFont f = d->font ? d->font->font : FontOf(NULL);
     QFontMetrics fm(f);
-    tm->tmHeight = fm.height();
-    tm->tmAscent = fm.ascent();
-    tm->tmDescent = fm.descent();
-    tm->tmInternalLeading = std::max(0, fm.height() - f.pixelSize());
+    const SIZE cell = CellOf(f);
+    tm->tmHeight = cell.cy;
+    tm->tmAscent = cell.cx;
+    tm->tmDescent = cell.cy - cell.cx;
+    tm->tmInternalLeading = std::max(0, int(cell.cy) - f.pixelSize());
     tm->tmExternalLeading = fm.leading();
     tm->tmAveCharWidth = BaseUnitsOf(f).cx;
     tm->tmMaxCharWidth = fm.maxWidth();

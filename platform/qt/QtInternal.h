@@ -145,6 +145,7 @@ LRESULT Notify(Window* w, int code);     // WM_COMMAND to the parent
 LRESULT NotifyNm(Window* w, NMHDR* hdr); // WM_NOTIFY to the parent
 void SetRect(Window* w, const QRect& r, bool sendSize);
 void ApplyGeometry(Window* w); // the widget takes the record's rectangle
+void ShowCaption(Window* w, QWidget* wd); // a top-level window's text as its caption
 void MarkBusy(HWND h, int delta); // a widget's signal is being handled
 
 // The lock of the window records: held by the UI thread while it changes what other threads read,
@@ -238,8 +239,11 @@ void StartModalDialog(HWND h, std::function<void(INT_PTR)> end);
 // ---- Dialogs (QtDialogs.cpp) ----
 std::string SubstituteFace(const std::string& face);
 QFont MakeFont(const std::string& face, int pixelHeight, int weight, bool italic);
+// The cell height per em of a Windows face whose substitute's cell differs (0: as the substitute's).
+double WindowsCellOf(const std::string& face);
 QFont DialogFont(const std::string& face, int pointSize);
 SIZE BaseUnitsOf(const QFont& f);
+SIZE CellOf(const QFont& f); // cx: the ascent, cy: the cell height (tmAscent, tmHeight)
 LRESULT DefDlgProcImpl(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 QString ShownText(Window* w);
 

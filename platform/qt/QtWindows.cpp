@@ -812,16 +812,17 @@ LRESULT SendDlgItemMessageA(HWND hDlg, int id, UINT Msg, WPARAM wParam, LPARAM l
 
 namespace
 {
-// An owned window is the window system's transient of its owner: kept above it, never behind.
-void KeepAboveOwner(Window* w)
+// The native window of a top-level window, made before it is first mapped: an owned window is
+// the window system's transient of its owner, kept above it, never behind.
+void PrepareNativeWindow(Window* w)
 {
-    Window* o = Find(w->owner);
-    if (!o || !o->widget)
-        return;
     w->widget->winId();
-    o->widget->winId();
-    if (QWindow* mine = w->widget->windowHandle())
-        mine->setTransientParent(o->widget->windowHandle());
+    if (Window* o = Find(w->owner); o && o->widget)
+    {
+        o->widget->winId();
+        if (QWindow* mine = w->widget->windowHandle())
+            mine->setTransientParent(o->widget->windowHandle());
+    }
 }
 
 void CentreTopLevel(Window* w)
@@ -840,6 +841,13 @@ void CentreTopLevel(Window* w)
     SetRect(w, r, false);
 }
 } // namespace
+
+// Windows leaves an empty caption empty; Qt would name such a window after the program, and a
+// window manager names a window without a name itself, so the frame is given one blank instead.
+void sxh::ShowCaption(Window* w, QWidget* wd)
+{
+    wd->setWindowTitle(w->text.empty() ? QStringLiteral(" ") : Q(w->text));
+}
 
 BOOL ShowWindow(HWND hWnd, int cmd)
 {
@@ -861,7 +869,7 @@ BOOL ShowWindow(HWND hWnd, int cmd)
             if (!w->widget)
                 return was;
             if (!w->parent)
-                KeepAboveOwner(w);
+                PrepareNativeWindow(w);
             if (!w->parent && !was && (w->style & DS_CENTER) && w->kind == Kind::Dialog)
                 CentreTopLevel(w);
             switch (cmd)
@@ -1289,5 +1297,17 @@ BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts)
                         facts->keptAbove = t;
             facts->resizable = w->widget->minimumSize() != w->widget->maximumSize();
             return TRUE;
+        });
+}
+
+unsigned long SxhNativeWindowId(HWND hWnd)
+{
+    return OnUi(
+        [&]() -> unsigned long
+        {
+            Window* w = Find(hWnd);
+            if (!w || !w->widget || w->parent || !w->widget->testAttribute(Qt::WA_WState_Created))
+                return 0;
+            return (unsigned long)(w->widget->winId());
         });
 }

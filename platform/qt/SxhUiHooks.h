@@ -114,6 +114,8 @@ struct SxhFrameFacts
     BOOL resizable;
 };
 BOOL SxhGetFrameFacts(HWND hWnd, SxhFrameFacts* facts);
+// The window system's id of a top-level window (0 while it has no native window).
+unsigned long SxhNativeWindowId(HWND hWnd);
 BOOL SxhRenderWindowToPng(HWND hWnd, LPCSTR path);
 // The window as it shows, with its children, as a new bitmap (DeleteObject it).
 HBITMAP SxhRenderWindowToBitmap(HWND hWnd);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CCheckWizard.h"
+#include "CClientDC.h"
 #include "CPspCmosCheckDlg.h"
 #include "CPspFinalPageDlg.h"
 #include "CPspFirmwareVersionCheckDlg.h"
@@ -347,6 +348,37 @@ TEST_P(CheckPageFaultTest, FailsItsOwnPageAndTheVerdict)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CheckPageFaultTest, ::testing::Range(0, int(std::size(kFaultCases))));
+
+// The verdict is drawn in large bold letters of its own face: both its lines fit the field.
+TEST_F(CheckPagesTest, TheVerdictFitsItsFieldInTheFaceItIsDrawnIn)
+{
+    CResultSet results;
+    results.AddCheckResult("Motor Check", "NG");
+    CPspFinalPageDlg final(&results);
+    CPropertySheet sheet("");
+    sheet.SetWizardMode();
+    sheet.AddPage(&final);
+    std::string verdict;
+    CRect room, need;
+    driver.OnPropertySheet([&](CPropertySheet& s) {
+        const CTextStatic& shown = final.GetVerdict();
+        driver.PumpUntil([&] { return !shown.GetText().IsEmpty(); }, 5000);
+        verdict = LPCSTR(shown.GetText());
+        ::DeleteObject(HGDIOBJ(SxhRenderWindowToBitmap(shown.m_hWnd))); // painted once: the face exists
+        ::GetClientRect(shown.m_hWnd, &room);
+        CClientDC dc(CWnd::FromHandle(shown.m_hWnd));
+        HGDIOBJ old = ::SelectObject(dc.m_hDC, HGDIOBJ(HFONT(shown.GetFont())));
+        need.SetRect(0, 0, 0, 0);
+        dc.DrawText(shown.GetText(), &need, DT_CALCRECT);
+        ::SelectObject(dc.m_hDC, old);
+        driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
+    });
+    sheet.DoModal();
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    ASSERT_NE(verdict.find(" NG!"), std::string::npos) << verdict;
+    EXPECT_LE(need.Width(), room.Width()) << verdict;
+    EXPECT_LE(need.Height(), room.Height()) << verdict;
+}
 
 TEST_F(CheckPagesTest, TheUltrasonicPagePassesAQuietSensorAndFailsANoisyOneByItself)
 {

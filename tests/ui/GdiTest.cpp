@@ -184,7 +184,7 @@ TEST(Gdi, TextIsMeasuredAndDrawnInItsFont)
     EXPECT_GT(c.Count(kBlue, 200, 60) + c.Count(RGB(0, 0, 254), 200, 60), 0);
     c.dc.SelectObject(old);
     EXPECT_EQ(SxhSubstituteFontFace("FixedSys"), "DejaVu Sans Mono");
-    EXPECT_EQ(SxhSubstituteFontFace("MS Sans Serif"), "DejaVu Sans");
+    EXPECT_EQ(SxhSubstituteFontFace("MS Sans Serif"), "Liberation Sans");
 }
 
 TEST(Gdi, AWindowThatPaintsItselfShowsItsPicture)

@@ -70,6 +70,37 @@ TEST(TemplateCheck, EveryTemplateFitsAndIsDrawnToAPicture)
     }
 }
 
+// The panel's long captions break where they do on Windows, the shown ones and those that only
+// some access levels show: the widest line of the wrapped caption is the one named.
+TEST(TemplateCheck, PanelCaptionsBreakAsOnWindows)
+{
+    const struct
+    {
+        int id;
+        const char* widestLine;
+    } kCases[] = {
+        {IDC_INFRARED_LIGHT, "LIGHT(&P) ..."},
+        {IDC_DOCUMENT_SENSOR_ADJUSTMENT, "D&ocument Sensor"},
+    };
+    HWND h = Build(SxhFindDialogTemplate(IDD_ZELTOTOOL_DIALOG));
+    ASSERT_NE(h, nullptr);
+    for (const auto& c : kCases)
+    {
+        HWND b = ::GetDlgItem(h, c.id);
+        ASSERT_NE(b, nullptr) << c.id;
+        SxhControlLayout lay{};
+        ASSERT_TRUE(SxhGetControlLayout(b, &lay));
+        ASSERT_TRUE(lay.wraps);
+        char text[128] = "";
+        ::GetWindowTextA(b, text, sizeof text);
+        int room = int(lay.textRoom.right - lay.textRoom.left);
+        SIZE wrapped = SxhMeasureWindowText(b, text, room), widest = SxhMeasureWindowText(b, c.widestLine, 0);
+        EXPECT_EQ(wrapped.cx, widest.cx) << text << " in " << room << " pixels";
+        EXPECT_LE(wrapped.cy, lay.textRoom.bottom - lay.textRoom.top) << text;
+    }
+    ::DestroyWindow(h);
+}
+
 TEST(TemplateCheck, FindsEachKindOfFault)
 {
     HWND h = Build(&kBroken);

@@ -1,0 +1,545 @@
+// The windows as a window manager on a real X server sees them: owned windows are transients of
+// their owners and stay above them when the owner is clicked, a topmost box stays above a window
+// shown after it, captions are the ones given (an empty one stays empty), and the frame offers
+// only the buttons that the style asks for.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CPropertyPage.h"
+#include "CPropertySheet.h"
+#include "SxhTestDriver.h"
+#include "resource.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+const DWORD kRealMs = 10000; // the bound on every wait for the window manager
+
+// The test's own connection to the X server, reading what the window manager keeps.
+class XServer
+{
+public:
+    // A window read here may be gone already (the window manager's lists lag behind): the
+    // error that gives is no fault of the test, and Xlib's own handler would end the process.
+    XServer() : m_d(XOpenDisplay(nullptr))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XServer()
+    {
+        if (m_d)
+            XCloseDisplay(m_d);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Open() const { return m_d != nullptr; }
+    ::Window Root() const { return DefaultRootWindow(m_d); }
+    Atom A(const char* name) const { return XInternAtom(m_d, name, False); }
+
+    std::vector<unsigned long> Longs(::Window w, const char* prop, Atom type) const
+    {
+        std::vector<unsigned long> out;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_d, w, A(prop), 0, 1024, False, type, &actual, &format, &n, &after, &data) ==
+                Success &&
+            data && format == 32)
+        {
+            auto* v = reinterpret_cast<unsigned long*>(data);
+            out.assign(v, v + n);
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+    // A text property; false when the window has none.
+    bool Text(::Window w, const char* prop, std::string* text) const
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool got = XGetWindowProperty(m_d, w, A(prop), 0, 1024, False, AnyPropertyType, &actual, &format, &n,
+                                      &after, &data) == Success &&
+                   actual != 0;
+        if (got)
+            text->assign(reinterpret_cast<char*>(data), n);
+        if (data)
+            XFree(data);
+        return got;
+    }
+    // The managed windows, bottom first.
+    std::vector<unsigned long> Stacking() const
+    {
+        return Longs(Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    }
+    int StackPos(unsigned long w) const
+    {
+        std::vector<unsigned long> s = Stacking();
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] == w)
+                return int(i);
+        return -1;
+    }
+    unsigned long TransientFor(unsigned long w) const
+    {
+        ::Window t = 0;
+        return XGetTransientForHint(m_d, ::Window(w), &t) ? t : 0;
+    }
+    unsigned long Active() const
+    {
+        std::vector<unsigned long> a = Longs(Root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return a.empty() ? 0 : a[0];
+    }
+    bool HasAtom(unsigned long w, const char* prop, const char* value) const
+    {
+        for (unsigned long a : Longs(::Window(w), prop, XA_ATOM))
+            if (a == A(value))
+                return true;
+        return false;
+    }
+    // Asks the window manager to close the window, as its close box does.
+    void Close(unsigned long w) const
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = ::Window(w);
+        e.xclient.message_type = A("_NET_CLOSE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[1] = 2;
+        XSendEvent(m_d, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_d);
+    }
+    bool WindowManagerRuns() const { return !Longs(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
+    // The window's top-left corner on the screen and its size.
+    RECT ScreenRect(unsigned long w) const
+    {
+        XWindowAttributes at{};
+        XGetWindowAttributes(m_d, ::Window(w), &at);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_d, ::Window(w), Root(), 0, 0, &x, &y, &child);
+        return RECT{x, y, x + at.width, y + at.height};
+    }
+    void Click(int x, int y) const
+    {
+        XTestFakeMotionEvent(m_d, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_d, 1, False, CurrentTime);
+        XSync(m_d, False);
+    }
+    // Returns once the window manager has handled every event sent before: it answers a frame
+    // extents request for a window of ours only after those. The program's own events wait
+    // meanwhile, so what it does in answer comes later.
+    bool WindowManagerCaughtUp()
+    {
+        ::Window probe = XCreateSimpleWindow(m_d, Root(), 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(m_d, probe, PropertyChangeMask);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = probe;
+        e.xclient.message_type = A("_NET_REQUEST_FRAME_EXTENTS");
+        e.xclient.format = 32;
+        XSendEvent(m_d, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_d);
+        bool answered = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRealMs);
+        while (!answered && std::chrono::steady_clock::now() < deadline)
+        {
+            if (!XPending(m_d))
+            {
+                pollfd fd{ConnectionNumber(m_d), POLLIN, 0};
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                poll(&fd, 1, int(std::max<long long>(left.count(), 0)));
+                continue;
+            }
+            XEvent ev{};
+            XNextEvent(m_d, &ev);
+            answered = ev.type == PropertyNotify && ev.xproperty.window == probe &&
+                       ev.xproperty.atom == A("_NET_FRAME_EXTENTS");
+        }
+        XDestroyWindow(m_d, probe);
+        XSync(m_d, False);
+        return answered;
+    }
+
+private:
+    Display* m_d;
+};
+
+bool WaitFor(const std::function<bool()>& state, DWORD realMs = kRealMs)
+{
+    return SxhPumpUntil(state, realMs) != FALSE;
+}
+
+const SXH_DLGITEM kItems[] = {
+    {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+};
+const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+const SXH_DLGTEMPLATE kOwnerTemplate = {9990, "Owner",         0, 0,      300, 200, kDialogStyle,
+                                        0,    "MS Sans Serif", 8, kItems, 1,   NULL};
+const SXH_DLGTEMPLATE kDialogTemplate = {9991, "Owned",         0, 0,      120, 60,  kDialogStyle,
+                                         0,    "MS Sans Serif", 8, kItems, 1,   NULL};
+const SXH_DLGTEMPLATE kNamelessTemplate = {9992, "",     0, 0,   120, 60, kDialogStyle, 0, "MS Sans Serif",
+                                           8,    kItems, 1, NULL};
+const SXH_DLGTEMPLATE kResizableTemplate = {9993,
+                                            "Sized",
+                                            0,
+                                            0,
+                                            120,
+                                            60,
+                                            kDialogStyle | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                                            0,
+                                            "MS Sans Serif",
+                                            8,
+                                            kItems,
+                                            1,
+                                            NULL};
+
+INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    return msg == WM_INITDIALOG;
+}
+
+// Runs step inside every modal loop that starts (dialogs and message boxes), then ends the loop.
+class ModalSpy : public SxhUiObserver
+{
+public:
+    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr)
+        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep))
+    {
+        SxhSetUiObserver(this);
+    }
+    ~ModalSpy() override { SxhSetUiObserver(nullptr); }
+    void OnModalStart(HWND h) override
+    {
+        m_step(h);
+        ::EndDialog(h, IDOK);
+    }
+    void OnModalEnd(HWND) override {}
+    // The real picker is shown; the step runs inside its loop.
+    BOOL OnFileDialog(const SxhFileDialogInfo&, std::string&) override
+    {
+        if (m_pickerStep)
+            SxhPostToUiThread(m_pickerStep);
+        return FALSE;
+    }
+
+private:
+    std::function<void(HWND)> m_step;
+    std::function<void()> m_pickerStep;
+};
+
+class WindowManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_x.Open()) << "no X server";
+        ASSERT_TRUE(WaitFor([&] { return m_x.WindowManagerRuns(); })) << "no window manager came up";
+    }
+    void TearDown() override
+    {
+        for (HWND h : m_made)
+            if (::IsWindow(h))
+                ::DestroyWindow(h);
+    }
+    // A top-level dialog, shown, once the window manager has taken it in.
+    HWND Show(const SXH_DLGTEMPLATE& t, HWND owner = NULL)
+    {
+        HWND h = ::CreateDialogIndirectParamA(SxhResourceInstance(), &t, owner, &PlainProc, 0);
+        if (!h)
+            return NULL;
+        m_made.push_back(h);
+        ::ShowWindow(h, SW_SHOW);
+        EXPECT_TRUE(Managed(h)) << "window \"" << t.caption << "\" never managed: " << X(h) << " "
+                                << ::testing::PrintToString(m_x.Stacking());
+        return h;
+    }
+    bool Managed(HWND h)
+    {
+        return WaitFor([&] { return SxhNativeWindowId(h) && m_x.StackPos(SxhNativeWindowId(h)) >= 0; });
+    }
+    unsigned long X(HWND h) { return SxhNativeWindowId(h); }
+
+    XServer m_x;
+    std::vector<HWND> m_made;
+};
+
+struct OwnedKind
+{
+    const char* name;
+    std::function<void(HWND owner)> open; // opens one modal window owned by owner, returns after it
+};
+
+TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    const OwnedKind kinds[] = {
+        {"modal dialog", [](HWND o)
+         { ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, o, &PlainProc, 0); }},
+        {"message box", [](HWND o) { ::MessageBoxA(o, "Text", "Box", MB_OK); }},
+        {"message box of a worker",
+         [](HWND o)
+         {
+             int answer = 0;
+             std::thread t([&] { answer = ::MessageBoxA(o, "Text", "Box", MB_OK); });
+             SxhPumpUntil([&] { return answer != 0; }, kRealMs);
+             t.join();
+         }},
+        {"property sheet",
+         [](HWND o)
+         {
+             CPropertyPage page(IDD_SAMPLE_PAGE1);
+             CPropertySheet sheet("", CWnd::FromHandle(o));
+             sheet.AddPage(&page);
+             sheet.DoModal();
+         }},
+        {"box of an owned control's window",
+         [](HWND o) { ::MessageBoxA(::GetDlgItem(o, IDOK), "Text", "", MB_OK | MB_TOPMOST); }},
+    };
+    for (const OwnedKind& k : kinds)
+    {
+        SCOPED_TRACE(k.name);
+        unsigned long seen = 0;
+        bool opened = false;
+        ModalSpy spy(
+            [&](HWND h)
+            {
+                opened = true;
+                WaitFor([&] { return Managed(h) && (seen = m_x.TransientFor(X(h))) == X(owner); });
+            });
+        k.open(owner);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(seen, X(owner)) << "WM_TRANSIENT_FOR does not name the owner";
+    }
+    // The file picker, from a worker as the firmware load opens it.
+    {
+        unsigned long picker = 0;
+        // Windows closed before may still be listed for a while.
+        const std::vector<unsigned long> before = m_x.Stacking();
+        auto isNew = [&](unsigned long w)
+        { return std::find(before.begin(), before.end(), w) == before.end(); };
+        ModalSpy spy([](HWND) {},
+                     [&]
+                     {
+                         WaitFor(
+                             [&]
+                             {
+                                 for (unsigned long w : m_x.Stacking())
+                                     if (isNew(w) && m_x.TransientFor(w) == X(owner))
+                                         picker = w;
+                                 return picker != 0;
+                             });
+                         // Without an owner relation it is closed all the same, so the worker ends.
+                         for (unsigned long w : m_x.Stacking())
+                             if (w == picker || (!picker && isNew(w)))
+                                 m_x.Close(w);
+                     });
+        BOOL chosen = TRUE;
+        std::atomic<bool> done{false};
+        std::thread t(
+            [&]
+            {
+                char file[260] = "";
+                OPENFILENAMEA o{};
+                o.lStructSize = sizeof o;
+                o.hwndOwner = owner;
+                o.lpstrFile = file;
+                o.nMaxFile = sizeof file;
+                chosen = ::GetOpenFileNameA(&o);
+                done = true;
+            });
+        // Longer than the picker step's own wait, which runs inside this one.
+        if (!WaitFor([&] { return done.load(); }, 3 * kRealMs))
+        {
+            // The worker still waits for a picker that nobody can close: joining it would hang.
+            ADD_FAILURE() << "the file picker never ended";
+            fflush(stdout);
+            std::_Exit(1);
+        }
+        t.join();
+        EXPECT_FALSE(chosen) << "closed without a choice";
+        EXPECT_NE(picker, 0ul) << "no picker transient for the owner";
+    }
+    // A modeless window with an owner, as the wait dialogs are.
+    HWND wait = Show(kDialogTemplate, owner);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(m_x.TransientFor(X(wait)), X(owner));
+    // A window without owner belongs to nobody.
+    EXPECT_EQ(m_x.TransientFor(X(owner)), 0ul);
+}
+
+TEST_F(WindowManager, AClickOnTheDisabledOwnerLeavesItsModalDialogAboveAndActive)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    bool above = false, active = false, caughtUp = false;
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            ASSERT_TRUE(Managed(h));
+            ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(X(owner)); }));
+            // The owner's corner lies outside the dialog, which is centred on it.
+            RECT o = m_x.ScreenRect(X(owner));
+            m_x.Click(int(o.left) + 4, int(o.top) + 4);
+            caughtUp = m_x.WindowManagerCaughtUp();
+            above = m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+            active = WaitFor([&] { return m_x.Active() == X(h); });
+            above = above && m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+        });
+    ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &PlainProc, 0);
+    EXPECT_TRUE(caughtUp);
+    EXPECT_TRUE(above) << "the owner came up over its modal dialog";
+    EXPECT_TRUE(active) << "the modal dialog was not activated again";
+}
+
+TEST_F(WindowManager, ATopmostBoxStaysAboveAWindowShownAfterIt)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    int boxPos = -1, laterPos = -1;
+    bool flagged = false;
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            ASSERT_TRUE(Managed(h));
+            HWND later = Show(kResizableTemplate);
+            ASSERT_NE(later, nullptr);
+            ASSERT_TRUE(m_x.WindowManagerCaughtUp());
+            flagged = m_x.HasAtom(X(h), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+            boxPos = m_x.StackPos(X(h));
+            laterPos = m_x.StackPos(X(later));
+        });
+    ::MessageBoxA(owner, "Put the plate on the glass.", "", MB_OK | MB_TOPMOST);
+    EXPECT_TRUE(flagged);
+    EXPECT_GT(boxPos, laterPos);
+}
+
+// What the window manager draws in the frame, blanks trimmed.
+std::string Shown(XServer& x, unsigned long w)
+{
+    std::string name = "(none)";
+    if (!x.WindowManagerCaughtUp() || !x.Text(w, "_NET_WM_VISIBLE_NAME", &name))
+        return name;
+    size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+    return a == std::string::npos ? "" : name.substr(a, b - a + 1);
+}
+
+TEST_F(WindowManager, CaptionsAreTheOnesGivenAndAnEmptyOneStaysEmpty)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(Shown(m_x, X(owner)), "Owner");
+    HWND nameless = Show(kNamelessTemplate);
+    ASSERT_NE(nameless, nullptr);
+    EXPECT_EQ(Shown(m_x, X(nameless)), "") << "a dialog without caption";
+    char text[8] = "?";
+    EXPECT_EQ(::GetWindowTextA(nameless, text, sizeof text), 0);
+
+    struct Box
+    {
+        const char* caption;
+        const char* shown;
+    } boxes[] = {{"", ""}, {nullptr, "Error"}, {"Failure", "Failure"}};
+    for (const Box& b : boxes)
+    {
+        SCOPED_TRACE(b.shown);
+        std::string shown = "?";
+        ModalSpy spy(
+            [&](HWND h)
+            {
+                ASSERT_TRUE(Managed(h));
+                shown = Shown(m_x, X(h));
+            });
+        ::MessageBoxA(owner, "Text", b.caption, MB_OK);
+        EXPECT_EQ(shown, b.shown);
+    }
+    // A wizard without title, as the board check runs outside the checker's mode.
+    std::string sheetShown = "?";
+    {
+        ModalSpy spy(
+            [&](HWND h)
+            {
+                ASSERT_TRUE(Managed(h));
+                sheetShown = Shown(m_x, X(h));
+            });
+        CPropertyPage page(IDD_SAMPLE_PAGE1);
+        CPropertySheet sheet("", CWnd::FromHandle(owner));
+        sheet.SetWizardMode();
+        sheet.AddPage(&page);
+        sheet.DoModal();
+    }
+    EXPECT_EQ(sheetShown, "");
+}
+
+TEST_F(WindowManager, AMessageBoxIsCentredOnItsOwnerAndWideEnoughForItsCaption)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    ::SetWindowPos(owner, NULL, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT o{}, b{};
+    int captionWidth = 0;
+    const char* caption = "A caption far longer than the box's one short line of text";
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            ASSERT_TRUE(Managed(h));
+            o = m_x.ScreenRect(X(owner));
+            b = m_x.ScreenRect(X(h));
+            captionWidth = int(SxhMeasureWindowText(h, caption, 0).cx);
+        });
+    ::MessageBoxA(owner, "Short.", caption, MB_OK);
+    EXPECT_NEAR((o.left + o.right) / 2, (b.left + b.right) / 2, 2);
+    EXPECT_NEAR((o.top + o.bottom) / 2, (b.top + b.bottom) / 2, 2);
+    EXPECT_GT(o.left, 100) << "the owner did not move";
+    EXPECT_GT(b.right - b.left, captionWidth);
+}
+
+TEST_F(WindowManager, TheFrameOffersOnlyTheButtonsTheStyleAsksFor)
+{
+    struct Case
+    {
+        const SXH_DLGTEMPLATE* t;
+        bool minimize, maximize;
+    } cases[] = {{&kOwnerTemplate, false, false}, {&kResizableTemplate, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.t->caption);
+        HWND h = Show(*c.t);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(m_x.WindowManagerCaughtUp());
+        // What the window asks the window manager for, in the Motif hints: the functions (8
+        // minimise, 16 maximise) and the frame's buttons (32 minimise, 64 maximise).
+        std::vector<unsigned long> hints = m_x.Longs(X(h), "_MOTIF_WM_HINTS", m_x.A("_MOTIF_WM_HINTS"));
+        ASSERT_GE(hints.size(), 3u);
+        ASSERT_EQ(hints[0] & 3, 3u) << "no functions or decorations given";
+        EXPECT_EQ((hints[1] & 8) != 0, c.minimize);
+        EXPECT_EQ((hints[1] & 16) != 0, c.maximize);
+        EXPECT_EQ((hints[2] & 32) != 0, c.minimize);
+        EXPECT_EQ((hints[2] & 64) != 0, c.maximize);
+        // The window manager's own verdict (this one offers minimising to every window).
+        EXPECT_EQ(m_x.HasAtom(X(h), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximize);
+    }
+}
+} // namespace
