@@ -52,9 +52,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The library dependencies come from the program itself (dpkg-shlibdeps). What it loads or runs
-# without linking is named here: Qt's X11 platform plugin, the font its dialogs are drawn in, and
+# without linking is named here: Qt's X11 platform plugin, the fonts its dialogs are drawn in, and
 # the interpreter of the access-code writer.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, python3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-ipafont-gothic, fonts-dejavu-core, python3")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
