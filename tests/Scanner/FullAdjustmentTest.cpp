@@ -447,7 +447,21 @@ TEST_F(AdjustmentSequenceTest, AFailedStepEndsTheRunWithItsText)
     }
 }
 
-using SensorAdjustmentTest = DokotaiTest;
+class SensorAdjustmentTest : public DokotaiTest
+{
+protected:
+    // A restart keeps the unit off the bus until the simulator's watcher brings it back, which a
+    // busy machine can delay past the reopen: wait for it in real time, bounded, then reopen.
+    void ReopenOnceBack()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(device->IsPresent());
+        scanner->CloseDevice();
+        ASSERT_TRUE(scanner->OpenByName(kStiName));
+    }
+};
 
 TEST_F(SensorAdjustmentTest, FiveModesRecordedInOrderAndTheFileFlashed)
 {
@@ -580,14 +594,7 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitCountsOnlyClearReadingsBeforeTheRes
         SimClearFaultRules(*device);
         if (c.absentMs == INFINITE)
             device->ReturnToBus();
-        // A restart keeps the unit off the bus until the simulator's watcher brings it back, which a
-        // busy machine can delay past the reopen: wait for it in real time, bounded.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(device->IsPresent());
-        scanner->CloseDevice();
-        ASSERT_TRUE(scanner->OpenByName(kStiName));
+        ASSERT_NO_FATAL_FAILURE(ReopenOnceBack());
     }
     SetScanMessageProc(nullptr);
 }
@@ -619,11 +626,6 @@ TEST_F(SensorAdjustmentTest, ShadingSheetWaitEndsAtThe129thClearReading)
         EXPECT_EQ("", Failure([&] { scanner->ShadingPaperAdjustment(); }));
         EXPECT_EQ(c.reads, SimCommandCount(*device, 0xFF, 0x52));
         EXPECT_EQ(1u, SimCommandCount(*device, 0xE9));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(device->IsPresent());
-        scanner->CloseDevice();
-        ASSERT_TRUE(scanner->OpenByName(kStiName));
+        ASSERT_NO_FATAL_FAILURE(ReopenOnceBack());
     }
 }

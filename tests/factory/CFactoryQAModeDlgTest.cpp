@@ -57,6 +57,18 @@ protected:
         driver.SetModalTimeout(20000);
     }
 
+    // The wireless parameter blocks written (their data) and the commits (block and data), in order.
+    std::pair<std::vector<std::string>, std::vector<std::string>> WirelessWrites() const
+    {
+        std::vector<std::string> params, commits;
+        for (const SimRecord& r : device->Records())
+            if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB1)
+                params.push_back(HexBytes(r.dataOut));
+            else if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB0)
+                commits.push_back(HexBytes(r.cdb) + "| " + HexBytes(r.dataOut));
+        return {params, commits};
+    }
+
     // Runs the dialog with step inside it; a dialog still open after the step is closed by "Close".
     // The driver keeps its rules for the whole test: one rule runs the step of the current run.
     INT_PTR Run(std::function<void(QAProbe&)> step)
@@ -479,12 +491,7 @@ TEST_F(QADialogTest, TheWifiStepWritesTheScannedCodesAndCommitsThemAfterTheCheck
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(done);
-    std::vector<std::string> params, commits;
-    for (const SimRecord& r : device->Records())
-        if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB1)
-            params.push_back(HexBytes(r.dataOut));
-        else if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB0)
-            commits.push_back(HexBytes(r.cdb) + "| " + HexBytes(r.dataOut));
+    const auto [params, commits] = WirelessWrites();
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(params[0].substr(0, 3 * 38), HexText("QKR00055", 32) + "00 11 AA BB CC DD ");
     EXPECT_EQ(commits, std::vector<std::string>{"2A 00 B0 00 80 00 00 00 01 00 | 00 "});
@@ -527,12 +534,7 @@ TEST_F(QADialogTest, OnTheWirelessLinkTheWifiStepStillWaitsForTheWirelessButton)
         << "no parameter save, the wait for the button, then the check";
     EXPECT_EQ(waitText, "\n\n\nPush \"WIRELESS\" button.");
     EXPECT_TRUE(done);
-    std::vector<std::string> params, commits;
-    for (const SimRecord& r : device->Records())
-        if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB1)
-            params.push_back(HexBytes(r.dataOut));
-        else if (r.cdb.size() > 2 && r.cdb[0] == 0x2A && r.cdb[2] == 0xB0)
-            commits.push_back(HexBytes(r.cdb) + "| " + HexBytes(r.dataOut));
+    const auto [params, commits] = WirelessWrites();
     EXPECT_EQ(params.size(), 0u);
     EXPECT_EQ(commits, std::vector<std::string>{"2A 00 B0 00 80 00 00 00 01 00 | 00 "});
 }
