@@ -46,7 +46,8 @@ say "unit on $(ls /sys/class/scsi_generic) $(cat /sys/class/scsi_generic/sg0/dev
 (
   unset SXH_SIMULATOR
   mkdir -p /tmp/app
-  export HOME=/tmp/app XDG_CONFIG_HOME=/tmp/app SXH_SYSTEM_REGISTRY_DIR=/tmp/app SXH_PROGRAM_FILES_DIR=/tmp/app
+  mkdir -m 0700 /tmp/app/run
+  export XDG_RUNTIME_DIR=/tmp/app/run HOME=/tmp/app XDG_CONFIG_HOME=/tmp/app SXH_SYSTEM_REGISTRY_DIR=/tmp/app SXH_PROGRAM_FILES_DIR=/tmp/app
   export TMPDIR=/tmp/app SXH_ACCESS_CODES=/access-codes QT_QPA_PLATFORM=offscreen
   export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
   /sxh_guest_app /dev/ttyS1 /run/unit.sock
