@@ -165,7 +165,8 @@ void Control(int listener, SimDevice& device, Knobs& knobs)
         if (n > 0)
         {
             buf[n] = 0;
-            unsigned op = 0, key = 0, asc = 0, ascq = 0, ms = 0;
+            unsigned op = 0, key = 0, asc = 0, ascq = 0, ms = 0, total = 0;
+            char serial[17] = {};
             if (std::sscanf(buf, "fail %x %x %x %x", &op, &key, &asc, &ascq) == 4)
                 device.FailNext(BYTE(op), 1, SimSense::Of(BYTE(key), WORD(asc << 8 | ascq)));
             else if (std::sscanf(buf, "hold %x %u", &op, &ms) == 2)
@@ -182,6 +183,17 @@ void Control(int listener, SimDevice& device, Knobs& knobs)
                 knobs.vanishOpcode = int(op);
             else if (std::strncmp(buf, "return", 6) == 0)
                 device.ReturnToBus();
+            else if (std::sscanf(buf, "identity %16s %u", serial, &total) == 2)
+            {
+                // The unit's own serial number and total count, as its service data page holds
+                // them (big-endian count at 4, the serial's text at 108).
+                std::lock_guard<std::recursive_mutex> l(device.Mutex());
+                std::vector<BYTE>& page = device.Store().EditBlob("service.data", 128);
+                for (int i = 0; i < 4; i++)
+                    page[4 + i] = BYTE(total >> (24 - 8 * i));
+                for (int i = 0; i < 16; i++)
+                    page[108 + i] = BYTE(serial[i]);
+            }
             else if (std::strncmp(buf, "sheet", 5) == 0)
             {
                 std::lock_guard<std::recursive_mutex> l(device.Mutex());

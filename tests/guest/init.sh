@@ -1,6 +1,7 @@
 #!/bin/busybox sh
 # PID 1 of the guest: the SCSI stack and the user-space target, the simulated unit behind a real
-# /dev/sgN, then the device layer's checks; the result line goes to the second serial port.
+# /dev/sgN, then the tool's start-up on it and the device layer's checks; the result lines go to the
+# second serial port.
 export PATH=/bin
 mkdir -p /proc /sys /dev /run /tmp
 mount -t proc proc /proc
@@ -40,6 +41,18 @@ ln -s $B $W/lun/lun_0/sxh480 || fail "LUN link"
 i=0; while [ ! -e /dev/sg0 ] && [ $i -lt 200 ]; do usleep 50000; i=$((i+1)); done
 [ -e /dev/sg0 ] || fail "no /dev/sg0"
 say "unit on $(ls /sys/class/scsi_generic) $(cat /sys/class/scsi_generic/sg0/device/vendor) $(cat /sys/class/scsi_generic/sg0/device/model) type $(cat /sys/class/scsi_generic/sg0/device/type)"
+
+# The tool's own start-up on the unit, as on a machine with real units: no simulator in the process.
+(
+  unset SXH_SIMULATOR
+  mkdir -p /tmp/app
+  mkdir -m 0700 /tmp/app/run
+  export XDG_RUNTIME_DIR=/tmp/app/run HOME=/tmp/app XDG_CONFIG_HOME=/tmp/app SXH_SYSTEM_REGISTRY_DIR=/tmp/app SXH_PROGRAM_FILES_DIR=/tmp/app
+  export TMPDIR=/tmp/app SXH_ACCESS_CODES=/access-codes QT_QPA_PLATFORM=offscreen
+  export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
+  /sxh_guest_app /dev/ttyS1 /run/unit.sock
+) 2>/dev/console
+say "start-up done ($?)"
 
 /sxh_guest_test /dev/ttyS1 /run/unit.sock
 say "checks done ($?)"
