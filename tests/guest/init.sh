@@ -49,6 +49,9 @@ say "unit on $(ls /sys/class/scsi_generic) $(cat /sys/class/scsi_generic/sg0/dev
   mkdir -m 0700 /tmp/app/run
   export XDG_RUNTIME_DIR=/tmp/app/run HOME=/tmp/app XDG_CONFIG_HOME=/tmp/app SXH_SYSTEM_REGISTRY_DIR=/tmp/app SXH_PROGRAM_FILES_DIR=/tmp/app
   export TMPDIR=/tmp/app SXH_ACCESS_CODES=/access-codes QT_QPA_PLATFORM=offscreen
+  # A sanitizer build of the program checks memory here as on the host; its leaks are the host
+  # tests' to find, and the small guest keeps the quarantine small.
+  export ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=32 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LD_LIBRARY_PATH=/lib/x86_64-linux-gnu:/usr/lib/x86_64-linux-gnu
   /sxh_guest_app /dev/ttyS1 /run/unit.sock
 ) 2>/dev/console

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# run-guest.sh PROGRAM_DIR WORK_DIR: boots the guest of the SCSI generic test under QEMU (TCG) and
+# run-guest.sh PROGRAM_DIR APP_PROGRAM WORK_DIR: boots the guest of the SCSI generic test under QEMU (TCG) and
 # judges it by the result line on its second serial port. QEMU exits 0 even when the guest kernel
 # panics, so only a PASS line passes; a guest that does not come up fails the test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$1
-work=$2
+app_program=$2
+work=$3
 deadline=${SXH_GUEST_SECONDS:-170}
 mkdir -p "$work"
 for p in qemu-system-x86_64 busybox; do
   command -v "$p" >/dev/null || [ -x "/bin/$p" ] || { echo "missing $p: run scripts/install-deps" >&2; exit 1; }
 done
-for p in sxh_guest_unit sxh_guest_test sxh_guest_app; do
+for p in sxh_guest_unit sxh_guest_test; do
   [ -x "$bin/$p" ] || { echo "missing $bin/$p: build the target guest_programs" >&2; exit 1; }
 done
+[ -x "$app_program" ] || { echo "missing $app_program: build the target sxh_guest_app" >&2; exit 1; }
 "$here/fetch-kernel.sh" "$work/kernel"
 
 # The initramfs: busybox, the modules in load order, the programs and PID 1.
@@ -37,9 +39,9 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 [ -f "$font" ] || { echo "missing $font: run scripts/install-deps" >&2; exit 1; }
 carry() { mkdir -p "$root$(dirname "$1")" && cp -L "$1" "$root$1"; }
 # Without its debugging sections: the guest never reads them, and they would double its size.
-strip --strip-debug -o "$root/sxh_guest_app" "$bin/sxh_guest_app"
+strip --strip-debug -o "$root/sxh_guest_app" "$app_program"
 carry "$qtplugin/platforms/libqoffscreen.so"
-for l in $( (ldd "$bin/sxh_guest_app"; ldd "$qtplugin/platforms/libqoffscreen.so") \
+for l in $( (ldd "$app_program"; ldd "$qtplugin/platforms/libqoffscreen.so") \
            | awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// {print $1}' | sort -u); do
   carry "$l"
 done
