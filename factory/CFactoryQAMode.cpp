@@ -20,8 +20,6 @@
 #include "CStartSignalDialog.h"
 #include "CWaitDeviceArrival.h"
 #include "CWaitDialog.h"
-#include "CZeltoToolApp.h"
-#include "CZeltoToolDlg.h"
 #include "DebugLog.h"
 #include "DokotaiAdjustment.h"
 #include "LocDialog.h"
@@ -34,6 +32,8 @@
 #include "WinProcess.h"
 #include "WinRegistry.h"
 #include "WinThread.h"
+// The one include from the application above: Repair opens the main dialog over the QA dialog.
+#include "CZeltoToolDlg.h"
 
 BOOL CFactoryQAMode::GetISISDriverName(const std::string& inquiry, std::string& name)
 {
