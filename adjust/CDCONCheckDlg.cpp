@@ -9,6 +9,7 @@
 #include "CCmdErrorPtr.h"
 #include "CFeedSensorAdjustmentDlg.h"
 #include "CInfraredDFDDlg.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
 #include "SharedStateWorker.h"
@@ -566,10 +567,7 @@ void CDCONCheckDlg::SendCommandFA()
     }
     catch (CCmdError* e)
     {
-        CCmdErrorPtr owned(e);
-        CString text;
-        e->GetErrorMessage(text);
-        MessageBox(text, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(this, e);
     }
 }
 

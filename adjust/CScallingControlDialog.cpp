@@ -10,6 +10,7 @@
 #include "CCmdError.h"
 #include "CDataExchange.h"
 #include "CImage.h"
+#include "CmdErrorBox.h"
 #include "CPaintDC.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
@@ -201,13 +202,7 @@ void CScallingControlDialog::ShowValues()
     m_UserSlider.SetPos(m_wUserScale);
 }
 
-void CScallingControlDialog::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CScallingControlDialog::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CScallingControlDialog::OnOK()
 {

@@ -12,6 +12,7 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CFileDialog.h"
+#include "CmdErrorBox.h"
 #include "CNestedAdjustment.h"
 #include "CNetworkParamDlg.h"
 #include "CScannerZelto.h"
@@ -376,13 +377,7 @@ void CFactoryQAMode::ShowDone(int nID)
     GetDlgItem(nID)->ShowWindow(SW_SHOW);
 }
 
-void CFactoryQAMode::ShowError(CCmdError* e)
-{
-    CCmdErrorPtr own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CFactoryQAMode::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 // ---- Status thread ----
 

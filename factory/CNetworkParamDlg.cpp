@@ -7,6 +7,7 @@
 #include "CFileException.h"
 #include "CFileFind.h"
 #include "CInputValueDlg.h"
+#include "CmdErrorBox.h"
 #include "CNetworkParams2.h"
 #include "CNetworkParamsEx.h"
 #include "CParamBase.h"
@@ -560,12 +561,6 @@ void CNetworkParamDlg::OnDestroy()
     CDialog::OnDestroy();
 }
 
-void CNetworkParamDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CNetworkParamDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CNetworkParamDlg::ShowMessage(LPCSTR english) { MessageBox(LocGetString(english), "", MB_OK | MB_TOPMOST); }

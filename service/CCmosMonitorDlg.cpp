@@ -8,6 +8,7 @@
 #include "CCmdErrorPtr.h"
 #include "CCritSectionLock.h"
 #include "CFileDialog.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CScrollBar.h"
 #include "CStdioFile.h"
@@ -55,13 +56,6 @@ WORD* LedWord(tagSETTING& s, int row)
     const int side = (row % 6) / 3;
     const int colour = row % 3 + (row < 6 ? LED_RED : LED_OPP_RED);
     return &s.wLedInUse[side][colour];
-}
-
-CString ErrorText(const CCmdError& e)
-{
-    CString text;
-    e.GetErrorMessage(text);
-    return text;
 }
 
 CString Stats(const char* name, const CSumBuf& part)
@@ -326,11 +320,7 @@ void CCmosMonitorDlg::BindBars()
     }
 }
 
-void CCmosMonitorDlg::ShowError(CCmdError* e)
-{
-    CCmdErrorPtr owned(e);
-    MessageBox(ErrorText(*e), "", MB_OK | MB_TOPMOST);
-}
+void CCmosMonitorDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 BOOL CCmosMonitorDlg::StartMonitoring()
 {

@@ -5,6 +5,7 @@
 
 #include "CCmdError.h"
 #include "CDumpDialog.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
 #include "ProgramUtil.h"
@@ -110,13 +111,7 @@ void CHardwareDlg::OnOK()
     CDialog::OnOK();
 }
 
-void CHardwareDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CHardwareDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CHardwareDlg::ReadRow(int index)
 {
