@@ -11,6 +11,7 @@
 #include "CAdjustmentDlg.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
+#include "CCritSectionLock.h"
 #include "CFileDialog.h"
 #include "CmdErrorBox.h"
 #include "CNestedAdjustment.h"
@@ -219,19 +220,6 @@ void ShowControl(CWnd* pDlg, int nID, BOOL show)
         p->ShowWindow(show ? SW_SHOW : SW_HIDE);
     }
 }
-
-// The step lock of the dialog thread for one scope.
-class CStepLock
-{
-public:
-    explicit CStepLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~CStepLock() { LeaveCriticalSection(&m_cs); }
-    CStepLock(const CStepLock&) = delete;
-    CStepLock& operator=(const CStepLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 struct LaunchArg
 {
@@ -661,7 +649,7 @@ void CFactoryQAMode::AppendScaleLog()
 void CFactoryQAMode::OnBnClickedScaleAdjustment()
 {
     {
-        CStepLock lock(m_pStatus->lock);
+        CCritSectionLock lock(&m_pStatus->lock);
         if (CScanner::IsModelH365Group() || CScanner::IsModelH480() || CScanner::IsModelH390Group())
         {
             if (!RunScaleAdjustmentDialog())
@@ -737,7 +725,7 @@ void CFactoryQAMode::CheckSensorStatus()
 void CFactoryQAMode::OnBnClickedAllAdjustment()
 {
     {
-        CStepLock lock(m_pStatus->lock);
+        CCritSectionLock lock(&m_pStatus->lock);
         CNestedAdjustment nesting(m_nAdjustNesting);
         m_nAdjustCount = 0;
         if (!RunAllAdjustmentDialog() || !RunLightAdjustment())
@@ -887,7 +875,7 @@ int CFactoryQAMode::SaveWifiParameters()
 
 void CFactoryQAMode::OnBnClickedWifiTest()
 {
-    CStepLock lock(m_pStatus->lock);
+    CCritSectionLock lock(&m_pStatus->lock);
     CScannerZelto* pScanner = GetScanner();
     if (!pScanner->IsWirelessConnected())
     {
@@ -930,7 +918,7 @@ void CFactoryQAMode::OnBnClickedWifiTest()
 
 void CFactoryQAMode::OnBnClickedRepair()
 {
-    CStepLock lock(m_pStatus->lock);
+    CCritSectionLock lock(&m_pStatus->lock);
     CZeltoToolDlg dlg;
     LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
     UpdateModeCombo();
