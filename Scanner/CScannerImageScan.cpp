@@ -18,6 +18,7 @@
 #include "CServiceData.h"
 #include "DebugLog.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
 #include "ScanLineRoutines.h"
 #include "WinFile.h"
 #include "WinThread.h"
@@ -38,13 +39,6 @@ void ShowMessage(LPCSTR text, LPCSTR caption)
 {
     if (SCAN_MESSAGE_PROC show = GetScanMessageProc())
         show(text, caption);
-}
-
-CString TempFile(LPCSTR name)
-{
-    char folder[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    return n == 0 || n >= MAX_PATH ? CString() : CString(folder) + name;
 }
 
 // The 16-bit picture (rows stride samples apart, colour as red, green, blue) as a TIFF and its
@@ -190,7 +184,7 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
     if (GetAdjustProfileInt("GetRawImage", 0))
     {
         interleave();
-        SavePicture(TempFile("nama.tif"), "nama.bmp", picture, stride, pixels, lines, channels, wXResolution);
+        SavePicture(GetTempFilePath("nama.tif"), "nama.bmp", picture, stride, pixels, lines, channels, wXResolution);
     }
     if (GetAdjustProfileInt("GetShadingImage", 1))
     {

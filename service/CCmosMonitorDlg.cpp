@@ -192,14 +192,7 @@ CString CCmosMonitorDlg::GetLedFilePath()
     return GetSweepFilePath("ledAdjustment.txt");
 }
 
-CString CCmosMonitorDlg::GetSweepFilePath(LPCSTR name)
-{
-    char folder[MAX_PATH] = {0};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    return CString(folder) + name;
-}
+CString CCmosMonitorDlg::GetSweepFilePath(LPCSTR name) { return GetTempFilePath(name); }
 
 void CCmosMonitorDlg::DoDataExchange(CDataExchange* pDX)
 {
