@@ -90,8 +90,6 @@ Row RowOfModel()
 
 const int kSpeeds[] = {100, 200, 300, 400, 600};
 const char* const kSpeedTexts[] = {"100", "200", "300", "400", "600"};
-// The motors' own jog speed limits and restart pause.
-const DWORD kJogRestartMs = 300;
 } // namespace
 
 struct CDCONCheckDlg::Status
@@ -144,7 +142,7 @@ ON_CBN_SELENDOK(IDC_DCON_FEED_DIRECTION, &CDCONCheckDlg::OnCbnSelendokFeedDirect
 ON_BN_CLICKED(IDC_DCON_USS, &CDCONCheckDlg::OnBnClickedAnalog)
 END_MESSAGE_MAP()
 
-CDCONCheckDlg::CDCONCheckDlg() : m_pStatus(std::make_shared<Status>()), m_hThread(NULL), m_bJog(FALSE) {}
+CDCONCheckDlg::CDCONCheckDlg() : m_pStatus(std::make_shared<Status>()), m_hThread(NULL) {}
 
 CDCONCheckDlg::~CDCONCheckDlg()
 {
@@ -468,70 +466,21 @@ void CDCONCheckDlg::OnBnClickedDfdSetting()
     LocDoModal(dlg, IDD_INFRARED_DFD);
 }
 
-void CDCONCheckDlg::JogStop()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!m_bJog || !pScanner)
-        return;
-    try
-    {
-        pScanner->StopJogMotor(0, 0, FALSE);
-        m_bJog = FALSE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CDCONCheckDlg::JogStart()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!pScanner)
-        return;
-    try
-    {
-        pScanner->StartJogMotor(WORD(m_JogBar.GetScrollPos()), 0, FALSE);
-        m_bJog = TRUE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CDCONCheckDlg::OnBnClickedJogStop() { JogStop(); }
+void CDCONCheckDlg::OnBnClickedJogStop() { m_JogBar.Stop(); }
 
 // The jog bar has no control in this dialog's template, so this only runs for a bar that a
 // caller attached.
 void CDCONCheckDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
-    if (!pScrollBar || !m_JogBar.m_hWnd || pScrollBar->m_hWnd != m_JogBar.m_hWnd)
-        return;
-    int nMin = 0, nMax = 0;
-    m_JogBar.GetScrollRange(&nMin, &nMax);
-    const int nOld = m_JogBar.GetScrollPos();
-    int nNew = nOld;
-    if (nSBCode == SB_LINELEFT)
-        nNew = std::max(nMin, nOld - 1);
-    else if (nSBCode == SB_LINERIGHT)
-        nNew = std::min(nMax, nOld + 1);
-    else if (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK)
-        nNew = int(nPos);
-    m_JogBar.SetScrollPos(nNew, TRUE);
-    if (nSBCode == SB_ENDSCROLL)
-    {
-        JogStop();
-        Sleep(kJogRestartMs);
-        JogStart();
-    }
+    if (m_JogBar.IsBarOf(pScrollBar))
+        m_JogBar.OnScroll(nSBCode, nPos);
 }
 
 void CDCONCheckDlg::OnDestroy()
 {
     CWnd::OnDestroy();
-    JogStop();
+    m_JogBar.Stop();
     KillTimer(TIMER_STATUS);
     WriteArchiveLong(m_ChataCount);
 
