@@ -13,6 +13,7 @@
 #include "CParamBase.h"
 #include "CScannerZelto.h"
 #include "CStdioFile.h"
+#include "FieldText.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "PixelRoutines.h"
@@ -51,10 +52,7 @@ BOOL IsVersionText(const CString& text)
 
 CString VersionHalf(const BYTE* p)
 {
-    int n = 0;
-    while (n < 32 && p[n])
-        n++;
-    CString text(reinterpret_cast<LPCSTR>(p), n);
+    CString text = FieldText(p, 32);
     text.Trim('\n');
     text.Trim('\r');
     return text;
