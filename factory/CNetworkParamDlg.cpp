@@ -57,8 +57,6 @@ CString VersionHalf(const BYTE* p)
     text.Trim('\r');
     return text;
 }
-
-BOOL IsConnectedOverWireless() { return (GetScanner()->byCapability2 & 0x10) != 0; }
 } // namespace
 
 int CNetworkParamDlg::s_nLedMode = 0;
@@ -137,7 +135,7 @@ BOOL CNetworkParamDlg::OnInitDialog()
     m_ParamList.InsertColumn(1, LocGetString("Value"), LVCFMT_LEFT, third);
     m_ParamList.InsertColumn(2, LocGetString("Note"), LVCFMT_LEFT, list.Width() - 2 * third);
 
-    if (IsConnectedOverWireless())
+    if (GetScanner()->IsWirelessConnected())
     {
         try
         {
