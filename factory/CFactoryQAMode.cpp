@@ -78,9 +78,18 @@ std::string CFactoryQAMode::BuildCommandLine(const std::string& path, const std:
         if (c != '"')
             line += c;
     line += '"';
+    LogPrintf("IsPexil(%s)\n", path.c_str());
+    const BOOL pexil = IsPexil(path);
+    if (pexil)
+        LogPrintf("GetISISDriverName Inqury = %s\n", inquiry.c_str());
     std::string driver;
-    if (IsPexil(path) && GetISISDriverName(inquiry, driver))
+    if (pexil && GetISISDriverName(inquiry, driver))
+    {
+        LogPrintf("GetISISDriverName = %s\n", driver.c_str());
         line += " /ISISDriverName:" + driver;
+    }
+    else
+        LogPrintf("Isn't pexil || GetISISDriverName returned false\n");
     return line;
 }
 
@@ -804,14 +813,6 @@ int CFactoryQAMode::LaunchApplication(int nIndex)
     LogPrintf("iIndex = %d\n", nIndex);
     const CString path = m_strApplications[nIndex];
     const std::string inquiry = (LPCSTR)GetScanner()->GetInquiryText();
-    LogPrintf("IsPexil(%s)\n", (LPCSTR)path);
-    std::string driver;
-    if (IsPexil((LPCSTR)path))
-        LogPrintf("GetISISDriverName Inqury = %s\n", inquiry.c_str());
-    if (IsPexil((LPCSTR)path) && GetISISDriverName(inquiry, driver))
-        LogPrintf("GetISISDriverName = %s\n", driver.c_str());
-    else
-        LogPrintf("Isn't pexil || GetISISDriverName returned false\n");
     if (!LaunchProgram((LPCSTR)path, inquiry))
     {
         LogPrintf("Cannot start process\n");
