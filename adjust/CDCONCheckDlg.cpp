@@ -12,6 +12,7 @@
 #include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
+#include "SensorStatusWord.h"
 #include "SharedStateWorker.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
@@ -150,14 +151,6 @@ CDCONCheckDlg::~CDCONCheckDlg()
         CloseHandle(m_hThread);
 }
 
-DWORD CDCONCheckDlg::StatusWord(const CByteArray& block)
-{
-    DWORD word = 0;
-    for (INT_PTR i = 0; i < 4; ++i)
-        word = word << 8 | (i < block.GetSize() ? block[i] : 0);
-    return word;
-}
-
 HBITMAP CDCONCheckDlg::GetPicture(UINT nIDBitmap) const
 {
     for (int i = 0; i < BITMAP_COUNT; ++i)
@@ -272,7 +265,7 @@ UINT CDCONCheckDlg::StatusThread(LPVOID shared)
             if (CScannerZelto* pScanner = GetScanner())
             {
                 pScanner->ReadSensorStatus(block);
-                word = StatusWord(block);
+                word = SensorStatusWord(block);
             }
         }
         catch (CCmdError* e)

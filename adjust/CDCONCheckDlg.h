@@ -34,8 +34,6 @@ public:
     CDCONCheckDlg();
     ~CDCONCheckDlg() override;
 
-    // The status block as one big-endian word; missing bytes count as 0.
-    static DWORD StatusWord(const CByteArray& block);
     // The loaded picture of a bitmap resource id, NULL for another id.
     HBITMAP GetPicture(UINT nIDBitmap) const;
 

@@ -27,6 +27,7 @@
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
+#include "SensorStatusWord.h"
 #include "SettingsArchive.h"
 #include "SharedStateWorker.h"
 #include "WinFile.h"
@@ -428,8 +429,7 @@ UINT CFactoryQAMode::StatusPollThread(LPVOID pParam)
         {
             CByteArray block;
             GetScanner()->ReadSensorStatus(block);
-            for (INT_PTR i = 0; i < 4; ++i)
-                value = value << 8 | (i < block.GetSize() ? block[i] : 0);
+            value = SensorStatusWord(block);
         }
         catch (CCmdError* e)
         {
