@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AfeSteps.h"
 #include "CAddressData.h"
 #include "CAdjustDataReader.h"
 #include "CAdjustDataWriter.h"
@@ -15,27 +16,6 @@
 
 namespace
 {
-// Per side: the front and back halves, or with three channels the halves of each plane joined.
-void SplitSides(const CSumBuf& sums, int channels, CSumBuf& front, CSumBuf& back)
-{
-    if (channels != 3)
-    {
-        sums.SplitFrontBack(front, back);
-        return;
-    }
-    CSumBuf planes[3];
-    sums.SplitPlanes(planes[0], planes[1], planes[2]);
-    front.Clear();
-    back.Clear();
-    for (CSumBuf& plane : planes)
-    {
-        CSumBuf f, b;
-        plane.SplitFrontBack(f, b);
-        front.Join(front, f);
-        back.Join(back, b);
-    }
-}
-
 [[noreturn]] void ThrowText(LPCSTR english) { throw new CCmdError(LocGetString(english)); }
 } // namespace
 
@@ -58,8 +38,8 @@ void CScanner::WriteAdjustRecord(CAdjustDataWriter& writer, int channels, int bi
         LogAnaproData();
 
     CSumBuf black[SIDES], white[SIDES];
-    SplitSides(m_SumBufs[11], channels, black[SIDE_FRONT], black[SIDE_BACK]);
-    SplitSides(m_SumBufs[10], channels, white[SIDE_FRONT], white[SIDE_BACK]);
+    SplitSides(m_SumBufs[11], channels == 3, black[SIDE_FRONT], black[SIDE_BACK]);
+    SplitSides(m_SumBufs[10], channels == 3, white[SIDE_FRONT], white[SIDE_BACK]);
     for (int side = 0; side < SIDES; side++)
     {
         CByteArray packed;

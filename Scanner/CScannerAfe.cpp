@@ -38,19 +38,10 @@ void SetupFirstGenerationScan(CScanner& s, int mode)
 
 void SplitSides(const CSumBuf& line, BOOL colour, CSumBuf& front, CSumBuf& back)
 {
-    if (!colour)
-    {
+    if (colour)
+        line.SplitSidesOfPlanes(front, back);
+    else
         line.SplitFrontBack(front, back);
-        return;
-    }
-    CSumBuf planes[3], fronts[3], backs[3], pair;
-    line.SplitPlanes(planes[0], planes[1], planes[2]);
-    for (int c = 0; c < 3; c++)
-        planes[c].SplitFrontBack(fronts[c], backs[c]);
-    pair.Join(fronts[0], fronts[1]);
-    front.Join(pair, fronts[2]);
-    pair.Join(backs[0], backs[1]);
-    back.Join(pair, backs[2]);
 }
 
 void ThrowAdjustmentFailed() { throw new CCmdError(LocGetString("Adjustment failed.")); }

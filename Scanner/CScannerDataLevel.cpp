@@ -6,6 +6,7 @@
 #include "CScanner.h"
 #include "DebugLog.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
 #include "ScanLineRoutines.h"
 #include "WinFile.h"
 
@@ -32,19 +33,12 @@ struct LevelLimits
 
 [[noreturn]] void ThrowLevelError(LPCSTR english) { throw new CCmdError(LocGetString(english)); }
 
-CString TempPath()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, path);
-    return n == 0 || n >= MAX_PATH ? CString() : CString(path);
-}
-
 // With the dump switch on: the sums as text in the temporary folder.
 void DumpText(const CScanner& s, LPCSTR nameFormat, const CSumBuf& sums)
 {
     if (!s.m_bDump)
         return;
-    const CString folder = TempPath();
+    const CString folder = GetTempFolder();
     if (folder.IsEmpty())
         return;
     CString path;

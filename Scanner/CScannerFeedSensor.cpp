@@ -2,13 +2,11 @@
 #include "CCmdErrorPtr.h"
 #include "CScanner.h"
 #include "DebugLog.h"
+#include "FeedSensorText.h"
 #include "LocText.h"
 
 namespace
 {
-const char kFeedSensorError[] =
-    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
-    "tray.\nPlease check the feed sensor.";
 const int kReadings = 10;
 const int kFeedSensorChannel = 2;
 } // namespace

@@ -17,7 +17,9 @@
 #include "CScanner.h"
 #include "CServiceData.h"
 #include "DebugLog.h"
+#include "LineUtilities.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
 #include "ScanLineRoutines.h"
 #include "WinFile.h"
 #include "WinThread.h"
@@ -38,13 +40,6 @@ void ShowMessage(LPCSTR text, LPCSTR caption)
 {
     if (SCAN_MESSAGE_PROC show = GetScanMessageProc())
         show(text, caption);
-}
-
-CString TempFile(LPCSTR name)
-{
-    char folder[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    return n == 0 || n >= MAX_PATH ? CString() : CString(folder) + name;
 }
 
 // The 16-bit picture (rows stride samples apart, colour as red, green, blue) as a TIFF and its
@@ -173,16 +168,8 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
             return;
         interleaved = Allocate<WORD>(size_t(pixels) * 3 * size_t(lines) + 1);
         for (int y = 0; y < lines; y++)
-        {
-            const WORD* line = unpacked.get() + y * lineSamples;
-            WORD* out = interleaved.get() + size_t(y) * pixels * 3;
-            for (int x = 0; x < pixels; x++)
-            {
-                out[3 * x] = line[x];
-                out[3 * x + 1] = line[share + x];
-                out[3 * x + 2] = line[2 * share + x];
-            }
-        }
+            PlanesToTriplets(interleaved.get() + size_t(y) * pixels * 3, unpacked.get() + y * lineSamples,
+                             pixels, share);
         picture = interleaved.get();
         stride = size_t(pixels) * 3;
     };
@@ -190,7 +177,7 @@ void CScanner::SaveRawAndShadingImage(LPCSTR tiffPath)
     if (GetAdjustProfileInt("GetRawImage", 0))
     {
         interleave();
-        SavePicture(TempFile("nama.tif"), "nama.bmp", picture, stride, pixels, lines, channels, wXResolution);
+        SavePicture(GetTempFilePath("nama.tif"), "nama.bmp", picture, stride, pixels, lines, channels, wXResolution);
     }
     if (GetAdjustProfileInt("GetShadingImage", 1))
     {
@@ -223,11 +210,8 @@ void CScanner::SaveRawImage(const WORD* data, int bytesPerLine, int lines, int s
             converted = Allocate<WORD>(stride * size_t(lines));
             for (int y = 0; y < lines; y++)
             {
-                const WORD* in = data + size_t(y) * stride;
-                WORD* out = converted.get() + size_t(y) * stride;
-                for (int i = 0; i < plane; i++)
-                    for (int c = 0; c < 3; c++)
-                        out[3 * i + c] = in[c * plane + i];
+                const size_t at = size_t(y) * stride;
+                PlanesToTriplets(converted.get() + at, data + at, plane, plane);
             }
             data = converted.get();
         }

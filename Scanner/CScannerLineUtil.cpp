@@ -4,39 +4,21 @@
 
 #include "CScanner.h"
 #include "DebugLog.h"
-
-namespace
-{
-
-// A line of three colour planes (front pixels, then in duplex the back pixels of each plane) into
-// R, G, B triplets: the front pixels first, then the back pixels.
-void PlanesToTriplets(WORD* out, const WORD* in, int pixels, int sides)
-{
-    const int plane = pixels * sides;
-    for (int side = 0; side < sides; ++side)
-        for (int x = 0; x < pixels; ++x)
-        {
-            WORD* px = out + 3 * (side * pixels + x);
-            const int at = side * pixels + x;
-            px[0] = in[at];
-            px[1] = in[plane + at];
-            px[2] = in[2 * plane + at];
-        }
-}
-
-} // namespace
+#include "LineUtilities.h"
 
 void CScanner::LineToPixel(WORD* out, const WORD* in, int stride, int pixels, int lines)
 {
     LogPrintf("LineToPixel Start\n");
     if (out && in && pixels > 0)
     {
-        const int sides = bDuplex ? 2 : 1;
+        // Each plane holds the front pixels, then in duplex the back pixels: the triplets follow
+        // that order.
+        const int plane = pixels * (bDuplex ? 2 : 1);
         for (int y = 0; y < lines; ++y)
             PlanesToTriplets(
                 reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(out) + size_t(y) * stride),
-                reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(in) + size_t(y) * stride), pixels,
-                sides);
+                reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(in) + size_t(y) * stride), plane,
+                plane);
     }
     LogPrintf("LineToPixel End\n");
 }

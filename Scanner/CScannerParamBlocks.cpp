@@ -4,6 +4,7 @@
 #include "CCmdError.h"
 #include "CScanner.h"
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "ProgramUtil.h"
 #include "WirelessKeyPiece.h"
 #include "../platform/sti/StiCdb.h"
@@ -23,15 +24,6 @@ const int kNetworkChunk = 8192;
 const int kNetworkChunks = 4;
 
 WORD NetworkQualifier(int chunk, BOOL upper) { return WORD(chunk + (upper ? 0x800 : 0)); }
-
-// A text field up to its first zero byte, never past its size.
-CString FieldText(const BYTE* p, int size)
-{
-    int n = 0;
-    while (n < size && p[n] != 0)
-        n++;
-    return CString(reinterpret_cast<LPCSTR>(p), n);
-}
 
 BOOL AllZero(const BYTE* p, int size)
 {

@@ -7,6 +7,7 @@
 #include "DebugLog.h"
 #include "LineUtilities.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
 #include "SheetEdgeMeasure.h"
 #include "Windows.h"
 
@@ -81,9 +82,9 @@ void CScanner::RegistDFDAdjustment(BOOL regist, BOOL dfd)
         const BOOL debug = GetAdjustProfileInt("DebugRegistAdjust", 0) != 0;
         if (debug)
         {
-            image.SaveBmp(AdjustTempFile("DebugAdjust.bmp"));
-            SaveColumnText(AdjustTempFile("DebugAdjustL.txt"), left);
-            SaveColumnText(AdjustTempFile("DebugAdjustR.txt"), right);
+            image.SaveBmp(GetTempFilePath("DebugAdjust.bmp"));
+            SaveColumnText(GetTempFilePath("DebugAdjustL.txt"), left);
+            SaveColumnText(GetTempFilePath("DebugAdjustR.txt"), right);
         }
 
         if (regist)

@@ -58,10 +58,10 @@ void CScanner::ScaleRateAdjustment()
 
         if (GetAdjustProfileInt("DebugScaleAdjust", 0) != 0)
         {
-            front.SaveBmp(AdjustTempFile("DebugScaleAdjustFront.bmp"));
-            back.SaveBmp(AdjustTempFile("DebugScaleAdjustBack.bmp"));
-            SaveColumnText(AdjustTempFile("DebugScaleAdjustRight.txt"), right);
-            SaveColumnText(AdjustTempFile("DebugScaleAdjustLeft.txt"), left);
+            front.SaveBmp(GetTempFilePath("DebugScaleAdjustFront.bmp"));
+            back.SaveBmp(GetTempFilePath("DebugScaleAdjustBack.bmp"));
+            SaveColumnText(GetTempFilePath("DebugScaleAdjustRight.txt"), right);
+            SaveColumnText(GetTempFilePath("DebugScaleAdjustLeft.txt"), left);
             CString text;
             text.Format(
                 "Scale Rate Adjustment Log.\nScale Rate: %.02f percent\nResolution: %d dpi\nCurrent Length: "

@@ -71,12 +71,7 @@ void CScanner::CheckSensorConnected()
 
             CSumBuf front[3], back[3];
             if (byScanFormat == 16)
-            {
-                CSumBuf planes[3];
-                sums.SplitPlanes(planes[0], planes[1], planes[2]);
-                for (int c = 0; c < 3; c++)
-                    planes[c].SplitFrontBack(front[c], back[c]);
-            }
+                sums.SplitPlaneSides(front, back);
             else
             {
                 sums.SplitRGB(front[0], front[1], front[2]);

@@ -451,6 +451,24 @@ void CSumBuf::SplitFrontBack(CSumBuf& front, CSumBuf& back) const
     front.m_nLines = back.m_nLines = lines;
 }
 
+void CSumBuf::SplitPlaneSides(CSumBuf front[3], CSumBuf back[3]) const
+{
+    CSumBuf planes[3];
+    SplitPlanes(planes[0], planes[1], planes[2]);
+    for (int c = 0; c < 3; c++)
+        planes[c].SplitFrontBack(front[c], back[c]);
+}
+
+void CSumBuf::SplitSidesOfPlanes(CSumBuf& front, CSumBuf& back) const
+{
+    CSumBuf f[3], b[3], pair;
+    SplitPlaneSides(f, b);
+    pair.Join(f[0], f[1]);
+    front.Join(pair, f[2]);
+    pair.Join(b[0], b[1]);
+    back.Join(pair, b[2]);
+}
+
 void CSumBuf::Join(const CSumBuf& a, const CSumBuf& b)
 {
     const int lines = a.m_nLines;

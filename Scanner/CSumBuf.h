@@ -80,6 +80,10 @@ public:
     void SplitPlanes(CSumBuf& r, CSumBuf& g, CSumBuf& b) const;
     void SplitThirds(CSumBuf& r, CSumBuf& g, CSumBuf& b) const { SplitPlanes(r, g, b); }
     void SplitFrontBack(CSumBuf& front, CSumBuf& back) const;
+    // A duplex colour line holds R, G, B planes of [front, back]: each plane's front and back half.
+    void SplitPlaneSides(CSumBuf front[3], CSumBuf back[3]) const;
+    // The same, each side's planes joined in order R, G, B.
+    void SplitSidesOfPlanes(CSumBuf& front, CSumBuf& back) const;
     void Join(const CSumBuf& a, const CSumBuf& b);
     // Into the existing cells from cell 0; what does not fit is dropped.
     void JoinInto(const CSumBuf& a, const CSumBuf& b);

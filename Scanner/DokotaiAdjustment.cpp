@@ -136,11 +136,10 @@ void AddEntry(CLCAInfoHeaderList& list, const BYTE* header, const CSumBuf& curve
 
 CString TempFolder()
 {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, path);
-    if (n == 0 || n >= MAX_PATH)
+    const CString folder = GetTempFolder();
+    if (folder.IsEmpty())
         throw new CCmdError(GetLastError());
-    return CString(path);
+    return folder;
 }
 
 // Settings changed only for the measurement go back whatever leaves the capture.

@@ -131,3 +131,14 @@ BOOL SaveColumnText(LPCSTR path, const CMemoryBlock& column)
     CloseHandle(file);
     return ok;
 }
+
+void PlanesToTriplets(WORD* out, const WORD* in, int count, int planeStride)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        WORD* px = out + 3 * size_t(i);
+        px[0] = in[i];
+        px[1] = in[size_t(planeStride) + i];
+        px[2] = in[2 * size_t(planeStride) + i];
+    }
+}

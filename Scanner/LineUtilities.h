@@ -30,3 +30,7 @@ int SearchBtmEdgePair(const CMemoryBlock& a, const CMemoryBlock& b, int typeA, i
 
 // One decimal line per sample, CR LF line ends; FALSE when the file cannot be written.
 BOOL SaveColumnText(LPCSTR path, const CMemoryBlock& column);
+
+// The three colour planes of a 16-bit line, planeStride samples apart, as count R, G, B triplets:
+// triplet i takes sample i of each plane.
+void PlanesToTriplets(WORD* out, const WORD* in, int count, int planeStride);

@@ -114,13 +114,6 @@ BOOL ScaleFromRatio(double ratio, WORD* value)
     return TRUE;
 }
 
-CString AdjustTempFile(LPCSTR name)
-{
-    char folder[MAX_PATH] = "";
-    GetTempPathA(MAX_PATH, folder);
-    return CString(folder) + name;
-}
-
 void ShowAdjustMessage(LPCSTR text)
 {
     if (SCAN_MESSAGE_PROC show = GetScanMessageProc())

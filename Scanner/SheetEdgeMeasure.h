@@ -54,7 +54,5 @@ tagSCALEMEASURE MeasureScale(const CMemoryBlock& right, const CMemoryBlock& left
 // The factory scale of a ratio from 0.99 to 1.01 (Q15, 0x8000 = 1); FALSE outside them.
 BOOL ScaleFromRatio(double ratio, WORD* value);
 
-// A file of the debug outputs in the temporary folder.
-CString AdjustTempFile(LPCSTR name);
 // Shows a message of an adjustment to the operator (through the scan message handler).
 void ShowAdjustMessage(LPCSTR text);

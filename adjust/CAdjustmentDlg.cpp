@@ -5,6 +5,7 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CDataExchange.h"
+#include "CmdErrorBox.h"
 #include "CMessage.h"
 #include "CMessageString.h"
 #include "CPaintDC.h"
@@ -215,10 +216,7 @@ UINT CAdjustmentDlg::RunDefaultSequence(LPVOID pParam)
     }
     catch (CCmdError* e)
     {
-        CCmdErrorPtr owned(e);
-        CString text;
-        e->GetErrorMessage(text);
-        pDlg->MessageBox(text, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(pDlg, e);
         pDlg->m_bError = TRUE;
     }
     return 0;

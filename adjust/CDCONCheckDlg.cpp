@@ -9,8 +9,10 @@
 #include "CCmdErrorPtr.h"
 #include "CFeedSensorAdjustmentDlg.h"
 #include "CInfraredDFDDlg.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
+#include "SensorStatusWord.h"
 #include "SharedStateWorker.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
@@ -89,8 +91,6 @@ Row RowOfModel()
 
 const int kSpeeds[] = {100, 200, 300, 400, 600};
 const char* const kSpeedTexts[] = {"100", "200", "300", "400", "600"};
-// The motors' own jog speed limits and restart pause.
-const DWORD kJogRestartMs = 300;
 } // namespace
 
 struct CDCONCheckDlg::Status
@@ -143,20 +143,12 @@ ON_CBN_SELENDOK(IDC_DCON_FEED_DIRECTION, &CDCONCheckDlg::OnCbnSelendokFeedDirect
 ON_BN_CLICKED(IDC_DCON_USS, &CDCONCheckDlg::OnBnClickedAnalog)
 END_MESSAGE_MAP()
 
-CDCONCheckDlg::CDCONCheckDlg() : m_pStatus(std::make_shared<Status>()), m_hThread(NULL), m_bJog(FALSE) {}
+CDCONCheckDlg::CDCONCheckDlg() : m_pStatus(std::make_shared<Status>()), m_hThread(NULL) {}
 
 CDCONCheckDlg::~CDCONCheckDlg()
 {
     if (m_hThread)
         CloseHandle(m_hThread);
-}
-
-DWORD CDCONCheckDlg::StatusWord(const CByteArray& block)
-{
-    DWORD word = 0;
-    for (INT_PTR i = 0; i < 4; ++i)
-        word = word << 8 | (i < block.GetSize() ? block[i] : 0);
-    return word;
 }
 
 HBITMAP CDCONCheckDlg::GetPicture(UINT nIDBitmap) const
@@ -273,7 +265,7 @@ UINT CDCONCheckDlg::StatusThread(LPVOID shared)
             if (CScannerZelto* pScanner = GetScanner())
             {
                 pScanner->ReadSensorStatus(block);
-                word = StatusWord(block);
+                word = SensorStatusWord(block);
             }
         }
         catch (CCmdError* e)
@@ -467,70 +459,21 @@ void CDCONCheckDlg::OnBnClickedDfdSetting()
     LocDoModal(dlg, IDD_INFRARED_DFD);
 }
 
-void CDCONCheckDlg::JogStop()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!m_bJog || !pScanner)
-        return;
-    try
-    {
-        pScanner->StopJogMotor(0, 0, FALSE);
-        m_bJog = FALSE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CDCONCheckDlg::JogStart()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!pScanner)
-        return;
-    try
-    {
-        pScanner->StartJogMotor(WORD(m_JogBar.GetScrollPos()), 0, FALSE);
-        m_bJog = TRUE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CDCONCheckDlg::OnBnClickedJogStop() { JogStop(); }
+void CDCONCheckDlg::OnBnClickedJogStop() { m_JogBar.Stop(); }
 
 // The jog bar has no control in this dialog's template, so this only runs for a bar that a
 // caller attached.
 void CDCONCheckDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
-    if (!pScrollBar || !m_JogBar.m_hWnd || pScrollBar->m_hWnd != m_JogBar.m_hWnd)
-        return;
-    int nMin = 0, nMax = 0;
-    m_JogBar.GetScrollRange(&nMin, &nMax);
-    const int nOld = m_JogBar.GetScrollPos();
-    int nNew = nOld;
-    if (nSBCode == SB_LINELEFT)
-        nNew = std::max(nMin, nOld - 1);
-    else if (nSBCode == SB_LINERIGHT)
-        nNew = std::min(nMax, nOld + 1);
-    else if (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK)
-        nNew = int(nPos);
-    m_JogBar.SetScrollPos(nNew, TRUE);
-    if (nSBCode == SB_ENDSCROLL)
-    {
-        JogStop();
-        Sleep(kJogRestartMs);
-        JogStart();
-    }
+    if (m_JogBar.IsBarOf(pScrollBar))
+        m_JogBar.OnScroll(nSBCode, nPos);
 }
 
 void CDCONCheckDlg::OnDestroy()
 {
     CWnd::OnDestroy();
-    JogStop();
+    m_JogBar.Stop();
     KillTimer(TIMER_STATUS);
     WriteArchiveLong(m_ChataCount);
 
@@ -566,10 +509,7 @@ void CDCONCheckDlg::SendCommandFA()
     }
     catch (CCmdError* e)
     {
-        CCmdErrorPtr owned(e);
-        CString text;
-        e->GetErrorMessage(text);
-        MessageBox(text, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(this, e);
     }
 }
 

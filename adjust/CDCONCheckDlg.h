@@ -13,11 +13,11 @@
 #include "CDataExchange.h"
 #include "CDialog.h"
 #include "CFlatBetMotor.h"
+#include "CJogScrollBar.h"
 #include "CLED.h"
 #include "CMainMotor.h"
 #include "CPickMotor.h"
 #include "CQozArchiveLong.h"
-#include "CScrollBar.h"
 #include "CStatic.h"
 
 class CDCONCheckDlg : public CDialog
@@ -34,8 +34,6 @@ public:
     CDCONCheckDlg();
     ~CDCONCheckDlg() override;
 
-    // The status block as one big-endian word; missing bytes count as 0.
-    static DWORD StatusWord(const CByteArray& block);
     // The loaded picture of a bitmap resource id, NULL for another id.
     HBITMAP GetPicture(UINT nIDBitmap) const;
 
@@ -87,8 +85,6 @@ protected:
     template <class Change> void Restarting(CMotor& motor, Change change);
     void SelectSpeed(CMotor& motor, CComboBox& combo);
     void Lamp(int nID, BOOL& flag, void (CLED::*on)(), void (CLED::*off)());
-    void JogStop();
-    void JogStart();
     BOOL StartStatusThread();
     static UINT StatusThread(LPVOID shared);
 
@@ -108,8 +104,7 @@ protected:
     HANDLE m_hThread;
     CString m_strTitle;
     CQozArchiveLong m_ChataCount;
-    BOOL m_bJog;
-    CScrollBar m_JogBar;
+    CJogScrollBar m_JogBar;
     std::deque<int> m_AdHistory;
 
     CComboBox m_MainSpeed, m_FeedSpeed, m_MainColor, m_MainDirection, m_FeedColor, m_FeedDirection;

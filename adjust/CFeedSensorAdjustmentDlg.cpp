@@ -5,6 +5,7 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CScannerZelto.h"
+#include "FeedSensorText.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
@@ -14,9 +15,6 @@
 namespace
 {
 const char kSection[] = "Dcon Check";
-const char kFeedSensorError[] =
-    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
-    "tray.\nPlease check the feed sensor.";
 } // namespace
 
 BEGIN_MESSAGE_MAP(CFeedSensorAdjustmentDlg, CDialog)

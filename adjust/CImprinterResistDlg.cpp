@@ -7,6 +7,7 @@
 
 #include "CCmdError.h"
 #include "CImage.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CWaitDialog.h"
 #include "LocDialog.h"
@@ -16,14 +17,6 @@
 
 namespace
 {
-void ShowError(CWnd* owner, CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    owner->MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
-
 int RunWait(WAIT_JOB_PROC job, LPVOID arg)
 {
     CWaitDialog wait;
@@ -75,7 +68,7 @@ BOOL CImprinterResistDlg::OnInitDialog()
     }
     catch (CCmdError* e)
     {
-        ShowError(this, e);
+        ShowCmdError(this, e);
     }
     return TRUE;
 }

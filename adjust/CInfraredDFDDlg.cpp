@@ -6,6 +6,7 @@
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
 #include "CCritSectionLock.h"
+#include "CmdErrorBox.h"
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "CWinThread.h"
@@ -24,13 +25,6 @@ namespace
 // The profile section of the reference sheet values: the caption as the template has it, so a
 // translation does not move them.
 const char kSection[] = "Double Feed Detection";
-
-void ShowCmdError(CWnd& owner, CCmdError& e)
-{
-    CString text;
-    e.GetErrorMessage(text);
-    owner.MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
 } // namespace
 
 struct CInfraredDFDDlg::Monitor
@@ -124,7 +118,7 @@ BOOL CInfraredDFDDlg::ReadFromScanner()
     catch (CCmdError* e)
     {
         CCmdErrorPtr owned(e);
-        ShowCmdError(*this, *e);
+        ShowCmdErrorBox(this, *e);
         return FALSE;
     }
     return TRUE;
@@ -240,7 +234,7 @@ LRESULT CInfraredDFDDlg::OnWriteBlock(WPARAM, LPARAM)
     catch (CCmdError* e)
     {
         CCmdErrorPtr owned(e);
-        ShowCmdError(*this, *e);
+        ShowCmdErrorBox(this, *e);
     }
     return 0;
 }

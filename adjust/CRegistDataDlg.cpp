@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
 #include "ProgramUtil.h"
@@ -11,14 +12,6 @@
 
 namespace
 {
-void ShowError(CWnd* owner, CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    owner->MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
-
 // The words are signed 16-bit; a larger typed number would wrap into another position.
 WORD ToWord(int value) { return WORD(short(std::clamp(value, -32768, 32767))); }
 } // namespace
@@ -49,7 +42,7 @@ BOOL CRegistDataDlg::OnInitDialog()
     catch (CCmdError* e)
     {
         // An error may not run on through the window layer's loop: tell it and leave.
-        ShowError(this, e);
+        ShowCmdError(this, e);
         EndDialog(IDCANCEL);
         return TRUE;
     }
@@ -69,6 +62,6 @@ void CRegistDataDlg::OnBnClickedSet()
     }
     catch (CCmdError* e)
     {
-        ShowError(this, e);
+        ShowCmdError(this, e);
     }
 }

@@ -9,7 +9,9 @@
 #include "CClientDC.h"
 #include "CCmdError.h"
 #include "CDataExchange.h"
+#include "CDataScrollBar.h"
 #include "CImage.h"
+#include "CmdErrorBox.h"
 #include "CPaintDC.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
@@ -37,32 +39,10 @@ const PaperSize kSizes[] = {{"A4", 210.0, 297.0, 0}, {"Letter", 215.9, 279.4, 0}
 
 const double kRegistLimitMm = 5.0;
 
-// The standard steps of a scroll bar or slider; -1 when the code moves nothing.
-int ScrollTarget(int nCode, int nPos, int current, int minPos, int maxPos)
-{
-    const int page = std::max(1, (maxPos - minPos) / 10);
-    int pos;
-    switch (nCode)
-    {
-    case SB_LINELEFT: pos = current - 1; break;
-    case SB_LINERIGHT: pos = current + 1; break;
-    case SB_PAGELEFT: pos = current - page; break;
-    case SB_PAGERIGHT: pos = current + page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = int(nPos); break;
-    case SB_LEFT: pos = minPos; break;
-    case SB_RIGHT: pos = maxPos; break;
-    default: return -1;
-    }
-    return std::clamp(pos, minPos, maxPos);
-}
-
 void StepScrollBar(CScrollBar& bar, UINT nCode, UINT nPos)
 {
-    int minPos = 0, maxPos = 0;
-    bar.GetScrollRange(&minPos, &maxPos);
-    const int pos = ScrollTarget(int(nCode), int(nPos), bar.GetScrollPos(), minPos, maxPos);
-    if (pos >= 0)
+    int pos = 0;
+    if (StepScrollPosition(&bar, nCode, nPos, &pos))
         bar.SetScrollPos(pos);
 }
 } // namespace
@@ -201,13 +181,7 @@ void CScallingControlDialog::ShowValues()
     m_UserSlider.SetPos(m_wUserScale);
 }
 
-void CScallingControlDialog::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CScallingControlDialog::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CScallingControlDialog::OnOK()
 {

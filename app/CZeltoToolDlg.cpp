@@ -16,6 +16,7 @@
 #include "CFirmLoadDialog.h"
 #include "CHardwareDlg.h"
 #include "CImprinterResistDlg.h"
+#include "CmdErrorBox.h"
 #include "CMotorDlg.h"
 #include "CNestedAdjustment.h"
 #include "CNetworkParamDlg.h"
@@ -257,13 +258,7 @@ void CZeltoToolDlg::RefreshDeviceInfo()
     SetDlgItemText(IDC_PRODUCT_LINE, line);
 }
 
-void CZeltoToolDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CZeltoToolDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CZeltoToolDlg::UpdateImageSensorCombo()
 {

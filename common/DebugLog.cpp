@@ -6,6 +6,7 @@
 #include "Afx.h"
 #include "CCritSectionLock.h"
 #include "CCritSection.h"
+#include "ProgramUtil.h"
 #include "SettingsArchive.h"
 
 namespace
@@ -131,12 +132,9 @@ void ResetLogFile(CQozArchiveLong& logSwitch)
 {
     if (ReadArchiveLong(logSwitch, "General", "WRITELOG", 0) == 0)
         return;
-    char szTemp[MAX_PATH] = {};
-    DWORD nLength = GetTempPathA(MAX_PATH, szTemp);
     // Without the private temporary folder the log stays off rather than going somewhere shared.
-    if (nLength == 0 || nLength >= MAX_PATH)
+    const CString path = GetTempFilePath("HolmiTool.log");
+    if (path.IsEmpty())
         return;
-    CString path(szTemp);
-    path += "HolmiTool.log";
     SetLogFile(path);
 }

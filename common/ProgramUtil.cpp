@@ -51,6 +51,19 @@ CString GetModuleFolder()
     return nSep > 0 ? path.Left(nSep) : path;
 }
 
+CString GetTempFolder()
+{
+    char folder[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, folder);
+    return n == 0 || n >= MAX_PATH ? CString() : CString(folder);
+}
+
+CString GetTempFilePath(LPCSTR name)
+{
+    const CString folder = GetTempFolder();
+    return folder.IsEmpty() ? folder : folder + name;
+}
+
 CString ReplacePathExtension(LPCSTR pszPath, LPCSTR pszExtension)
 {
     CString path(pszPath);

@@ -13,6 +13,12 @@ CString GetModuleFolder();
 CString ReplacePathExtension(LPCSTR pszPath, LPCSTR pszExtension);
 // The program INI file: the program path with the extension "ini"; empty without a module path.
 CString GetProgramIniPath();
+// The temporary folder, ending in its separator; empty when the system names none that fits in
+// MAX_PATH (the system's error code is then left as GetTempPathA set it).
+CString GetTempFolder();
+// A file of that folder; empty without the folder, so a dump has nowhere to go rather than landing
+// in the current folder.
+CString GetTempFilePath(LPCSTR name);
 
 // Always 1. Without a module path the buffer gets the default.
 int GetProgramIniString(LPCSTR pszSection, LPCSTR pszKey, LPCSTR pszDefault, LPSTR pszBuffer, DWORD nSize);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CCritSectionLock.h"
 #include "CWinThread.h"
 #include "ProgramUtil.h"
 #include "Windows.h"
@@ -13,17 +14,6 @@ namespace
 const DWORD kWaitSliceMs = 50;
 const DWORD kIniStringSize = 1024;
 
-class QueueLock
-{
-public:
-    explicit QueueLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~QueueLock() { m_cs.Unlock(); }
-    QueueLock(const QueueLock&) = delete;
-    QueueLock& operator=(const QueueLock&) = delete;
-
-private:
-    CCriticalSection& m_cs;
-};
 } // namespace
 
 BEGIN_MESSAGE_MAP(CCheckTemplatePropertyPage, CPropertyPage)
@@ -213,7 +203,7 @@ BOOL CCheckTemplatePropertyPage::AllResultsPassed() { return m_pResults->HasNoNG
 void CCheckTemplatePropertyPage::QueueStatusText(LPCSTR pszText)
 {
     {
-        QueueLock lock(m_StatusLock);
+        CCriticalSectionLock lock(m_StatusLock);
         m_StatusQueue.AddTail(CString(pszText));
     }
     PostToPage(WM_CHECK_STATUS, 0, 0);
@@ -236,7 +226,7 @@ LRESULT CCheckTemplatePropertyPage::OnStatusQueued(WPARAM, LPARAM)
     {
         CString text;
         {
-            QueueLock lock(m_StatusLock);
+            CCriticalSectionLock lock(m_StatusLock);
             if (m_StatusQueue.IsEmpty())
                 break;
             text = m_StatusQueue.RemoveHead();

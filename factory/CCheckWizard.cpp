@@ -4,6 +4,7 @@
 
 #include "CCDB.h"
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CPspCmosCheckDlg.h"
 #include "CPspFinalPageDlg.h"
 #include "CPspFirmwareVersionCheckDlg.h"
@@ -36,12 +37,10 @@ BOOL CCheckWizard::IsUssPagePresent(Mode mode, CWnd* pOwner)
     catch (CCmdError* e)
     {
         std::unique_ptr<CCmdError> own(e);
-        CString text;
-        e->GetErrorMessage(text);
         if (mode == MODE_BOARD_CHECK)
-            ::MessageBox(pOwner ? pOwner->GetSafeHwnd() : NULL, text, "", MB_OK | MB_TOPMOST);
+            ShowCmdErrorBox(pOwner, *e);
         else
-            ::MessageBox(NULL, text, NULL, MB_OK);
+            ::MessageBox(NULL, CmdErrorText(*e), NULL, MB_OK);
     }
     if (mode == MODE_BOARD_CHECK)
         return read && (page[31] & 0x40) != 0;

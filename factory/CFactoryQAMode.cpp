@@ -11,7 +11,9 @@
 #include "CAdjustmentDlg.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
+#include "CCritSectionLock.h"
 #include "CFileDialog.h"
+#include "CmdErrorBox.h"
 #include "CNestedAdjustment.h"
 #include "CNetworkParamDlg.h"
 #include "CScannerZelto.h"
@@ -20,13 +22,12 @@
 #include "CStartSignalDialog.h"
 #include "CWaitDeviceArrival.h"
 #include "CWaitDialog.h"
-#include "CZeltoToolApp.h"
-#include "CZeltoToolDlg.h"
 #include "DebugLog.h"
 #include "DokotaiAdjustment.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
+#include "SensorStatusWord.h"
 #include "SettingsArchive.h"
 #include "SharedStateWorker.h"
 #include "WinFile.h"
@@ -34,6 +35,8 @@
 #include "WinProcess.h"
 #include "WinRegistry.h"
 #include "WinThread.h"
+// The one include from the application above: Repair opens the main dialog over the QA dialog.
+#include "CZeltoToolDlg.h"
 
 BOOL CFactoryQAMode::GetISISDriverName(const std::string& inquiry, std::string& name)
 {
@@ -76,9 +79,18 @@ std::string CFactoryQAMode::BuildCommandLine(const std::string& path, const std:
         if (c != '"')
             line += c;
     line += '"';
+    LogPrintf("IsPexil(%s)\n", path.c_str());
+    const BOOL pexil = IsPexil(path);
+    if (pexil)
+        LogPrintf("GetISISDriverName Inqury = %s\n", inquiry.c_str());
     std::string driver;
-    if (IsPexil(path) && GetISISDriverName(inquiry, driver))
+    if (pexil && GetISISDriverName(inquiry, driver))
+    {
+        LogPrintf("GetISISDriverName = %s\n", driver.c_str());
         line += " /ISISDriverName:" + driver;
+    }
+    else
+        LogPrintf("Isn't pexil || GetISISDriverName returned false\n");
     return line;
 }
 
@@ -218,19 +230,6 @@ void ShowControl(CWnd* pDlg, int nID, BOOL show)
         p->ShowWindow(show ? SW_SHOW : SW_HIDE);
     }
 }
-
-// The step lock of the dialog thread for one scope.
-class CStepLock
-{
-public:
-    explicit CStepLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~CStepLock() { LeaveCriticalSection(&m_cs); }
-    CStepLock(const CStepLock&) = delete;
-    CStepLock& operator=(const CStepLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 struct LaunchArg
 {
@@ -376,13 +375,7 @@ void CFactoryQAMode::ShowDone(int nID)
     GetDlgItem(nID)->ShowWindow(SW_SHOW);
 }
 
-void CFactoryQAMode::ShowError(CCmdError* e)
-{
-    CCmdErrorPtr own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CFactoryQAMode::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 // ---- Status thread ----
 
@@ -436,8 +429,7 @@ UINT CFactoryQAMode::StatusPollThread(LPVOID pParam)
         {
             CByteArray block;
             GetScanner()->ReadSensorStatus(block);
-            for (INT_PTR i = 0; i < 4; ++i)
-                value = value << 8 | (i < block.GetSize() ? block[i] : 0);
+            value = SensorStatusWord(block);
         }
         catch (CCmdError* e)
         {
@@ -666,7 +658,7 @@ void CFactoryQAMode::AppendScaleLog()
 void CFactoryQAMode::OnBnClickedScaleAdjustment()
 {
     {
-        CStepLock lock(m_pStatus->lock);
+        CCritSectionLock lock(&m_pStatus->lock);
         if (CScanner::IsModelH365Group() || CScanner::IsModelH480() || CScanner::IsModelH390Group())
         {
             if (!RunScaleAdjustmentDialog())
@@ -742,7 +734,7 @@ void CFactoryQAMode::CheckSensorStatus()
 void CFactoryQAMode::OnBnClickedAllAdjustment()
 {
     {
-        CStepLock lock(m_pStatus->lock);
+        CCritSectionLock lock(&m_pStatus->lock);
         CNestedAdjustment nesting(m_nAdjustNesting);
         m_nAdjustCount = 0;
         if (!RunAllAdjustmentDialog() || !RunLightAdjustment())
@@ -821,14 +813,6 @@ int CFactoryQAMode::LaunchApplication(int nIndex)
     LogPrintf("iIndex = %d\n", nIndex);
     const CString path = m_strApplications[nIndex];
     const std::string inquiry = (LPCSTR)GetScanner()->GetInquiryText();
-    LogPrintf("IsPexil(%s)\n", (LPCSTR)path);
-    std::string driver;
-    if (IsPexil((LPCSTR)path))
-        LogPrintf("GetISISDriverName Inqury = %s\n", inquiry.c_str());
-    if (IsPexil((LPCSTR)path) && GetISISDriverName(inquiry, driver))
-        LogPrintf("GetISISDriverName = %s\n", driver.c_str());
-    else
-        LogPrintf("Isn't pexil || GetISISDriverName returned false\n");
     if (!LaunchProgram((LPCSTR)path, inquiry))
     {
         LogPrintf("Cannot start process\n");
@@ -892,7 +876,7 @@ int CFactoryQAMode::SaveWifiParameters()
 
 void CFactoryQAMode::OnBnClickedWifiTest()
 {
-    CStepLock lock(m_pStatus->lock);
+    CCritSectionLock lock(&m_pStatus->lock);
     CScannerZelto* pScanner = GetScanner();
     if (!pScanner->IsWirelessConnected())
     {
@@ -935,7 +919,7 @@ void CFactoryQAMode::OnBnClickedWifiTest()
 
 void CFactoryQAMode::OnBnClickedRepair()
 {
-    CStepLock lock(m_pStatus->lock);
+    CCritSectionLock lock(&m_pStatus->lock);
     CZeltoToolDlg dlg;
     LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
     UpdateModeCombo();

@@ -126,8 +126,8 @@ public:
     // The file name's stem ends in "Pexil3", ignoring case.
     static BOOL IsPexil(const std::string& path);
     // The command line of the scanning application: the quoted path, and for the Pexil application with a
-    // driver name "/ISISDriverName:<name>". The path is also given as the program itself, so that the line's
-    // splitting never decides what runs.
+    // driver name "/ISISDriverName:<name>"; the choice is logged. The path is also given as the program
+    // itself, so that the line's splitting never decides what runs.
     static std::string BuildCommandLine(const std::string& path, const std::string& inquiry);
     // Starts the application and waits until it ends; FALSE when it cannot be started.
     static BOOL LaunchProgram(const std::string& path, const std::string& inquiry);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "CScannerZelto.h"
+#include "CWaitDeviceArrival.h"
 #include "ProgramUtil.h"
-#include "CZeltoToolApp.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
 #include "Windows.h"
@@ -54,7 +54,7 @@ BOOL CFactoryWaitDeviceDlg::OnInitDialog()
 
 void CFactoryWaitDeviceDlg::RegisterForDeviceArrival()
 {
-    if (!CZeltoToolApp::IsWindowsNT())
+    if (!SystemSendsDeviceNotifications())
         return;
     m_hUser32 = LoadLibraryA("user32.dll");
     if (!m_hUser32)

@@ -7,11 +7,13 @@
 #include "CFileException.h"
 #include "CFileFind.h"
 #include "CInputValueDlg.h"
+#include "CmdErrorBox.h"
 #include "CNetworkParams2.h"
 #include "CNetworkParamsEx.h"
 #include "CParamBase.h"
 #include "CScannerZelto.h"
 #include "CStdioFile.h"
+#include "FieldText.h"
 #include "LocDialog.h"
 #include "LocText.h"
 #include "PixelRoutines.h"
@@ -50,16 +52,11 @@ BOOL IsVersionText(const CString& text)
 
 CString VersionHalf(const BYTE* p)
 {
-    int n = 0;
-    while (n < 32 && p[n])
-        n++;
-    CString text(reinterpret_cast<LPCSTR>(p), n);
+    CString text = FieldText(p, 32);
     text.Trim('\n');
     text.Trim('\r');
     return text;
 }
-
-BOOL IsConnectedOverWireless() { return (GetScanner()->byCapability2 & 0x10) != 0; }
 } // namespace
 
 int CNetworkParamDlg::s_nLedMode = 0;
@@ -138,7 +135,7 @@ BOOL CNetworkParamDlg::OnInitDialog()
     m_ParamList.InsertColumn(1, LocGetString("Value"), LVCFMT_LEFT, third);
     m_ParamList.InsertColumn(2, LocGetString("Note"), LVCFMT_LEFT, list.Width() - 2 * third);
 
-    if (IsConnectedOverWireless())
+    if (GetScanner()->IsWirelessConnected())
     {
         try
         {
@@ -560,12 +557,6 @@ void CNetworkParamDlg::OnDestroy()
     CDialog::OnDestroy();
 }
 
-void CNetworkParamDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CNetworkParamDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CNetworkParamDlg::ShowMessage(LPCSTR english) { MessageBox(LocGetString(english), "", MB_OK | MB_TOPMOST); }

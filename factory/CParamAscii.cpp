@@ -1,5 +1,7 @@
 #include "CParamAscii.h"
 
+#include "FieldText.h"
+
 CParamAscii::~CParamAscii() = default;
 
 CString CParamAscii::GetValueText() const
@@ -7,8 +9,5 @@ CString CParamAscii::GetValueText() const
     const BYTE* p = Field();
     if (!p)
         return CString();
-    int n = 0;
-    while (n < m_nSize && p[n])
-        n++;
-    return CString(reinterpret_cast<LPCSTR>(p), n);
+    return FieldText(p, m_nSize);
 }

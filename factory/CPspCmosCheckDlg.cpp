@@ -58,7 +58,7 @@ private:
 
 void WriteResponseDump(LPCSTR led, const CSumBuf& sums, int pixels)
 {
-    const CString path = AdjustTempFile(CString(led) + " LED Response Data.log");
+    const CString path = GetTempFilePath(CString(led) + " LED Response Data.log");
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return;

@@ -9,6 +9,7 @@
 #include "ProgramUtil.h"
 #include "CSensorChataMonitor.h"
 #include "LocText.h"
+#include "SensorStatusWord.h"
 #include "Windows.h"
 #include "resource.h"
 
@@ -110,10 +111,7 @@ DWORD CPspSensorCheckDlg::ReadStatusWord()
 {
     CByteArray reply;
     GetScanner()->ReadSensorStatus(reply);
-    DWORD word = 0;
-    for (INT_PTR i = 0; i < 4 && i < reply.GetSize(); ++i)
-        word |= DWORD(reply[i]) << (24 - 8 * i);
-    return word;
+    return SensorStatusWord(reply);
 }
 
 BOOL CPspSensorCheckDlg::OnInitDialog()

@@ -3,26 +3,12 @@
 #include "CCheckProcStatusManager.h"
 #include "CCmdError.h"
 #include "CCmdErrorPtr.h"
+#include "CCritSectionLock.h"
 #include "CScannerZelto.h"
 #include "ProgramUtil.h"
 #include "CUssJudge.h"
 #include "Windows.h"
 #include "resource.h"
-
-namespace
-{
-class PageLock
-{
-public:
-    explicit PageLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~PageLock() { m_cs.Unlock(); }
-    PageLock(const PageLock&) = delete;
-    PageLock& operator=(const PageLock&) = delete;
-
-private:
-    CCriticalSection& m_cs;
-};
-} // namespace
 
 BEGIN_MESSAGE_MAP(CPspUssCheckDlg, CCheckTemplatePropertyPage)
 ON_WM_TIMER()
@@ -56,7 +42,7 @@ void CPspUssCheckDlg::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent != TIMER_DISPLAY)
         return;
-    PageLock lock(m_UssLock);
+    CCriticalSectionLock lock(m_UssLock);
     if (m_UssPage.GetSize() < USS_PAGE_SIZE)
         return;
     const BYTE sonic = m_UssPage[7], noise = m_UssPage[8], flags = m_UssPage[42];
@@ -91,7 +77,7 @@ int CPspUssCheckDlg::DoCheck()
             if (page.GetSize() < USS_PAGE_SIZE)
                 continue;
             {
-                PageLock lock(m_UssLock);
+                CCriticalSectionLock lock(m_UssLock);
                 m_UssPage.Copy(page);
             }
             const int verdict = judge.Update(page[7], page[8]);

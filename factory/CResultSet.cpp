@@ -2,24 +2,11 @@
 
 #include <cstring>
 
-namespace
-{
-class SetLock
-{
-public:
-    explicit SetLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~SetLock() { m_cs.Unlock(); }
-    SetLock(const SetLock&) = delete;
-    SetLock& operator=(const SetLock&) = delete;
-
-private:
-    CCriticalSection& m_cs;
-};
-} // namespace
+#include "CCritSectionLock.h"
 
 void CResultSet::RemoveAllLocked()
 {
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     RemoveAll();
 }
 
@@ -28,7 +15,7 @@ void CResultSet::RemoveByPrefix(LPCSTR pszPrefix)
     if (!pszPrefix || !*pszPrefix)
         return;
     const size_t n = std::strlen(pszPrefix);
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     for (POSITION pos = GetHeadPosition(); pos;)
     {
         const POSITION at = pos;
@@ -40,7 +27,7 @@ void CResultSet::RemoveByPrefix(LPCSTR pszPrefix)
 
 void CResultSet::AddCheckResult(LPCSTR pszKey, LPCSTR pszValue)
 {
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     RemoveByPrefix(pszKey);
     AddTail(CString(pszKey) + ".result=" + pszValue);
 }
@@ -48,7 +35,7 @@ void CResultSet::AddCheckResult(LPCSTR pszKey, LPCSTR pszValue)
 CString CResultSet::GetCheckResult(LPCSTR pszCheck)
 {
     const CString head = CString(pszCheck) + ".result=";
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     for (POSITION pos = GetHeadPosition(); pos;)
     {
         const CString& line = GetNext(pos);
@@ -60,7 +47,7 @@ CString CResultSet::GetCheckResult(LPCSTR pszCheck)
 
 BOOL CResultSet::HasNoNG()
 {
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     for (POSITION pos = GetHeadPosition(); pos;)
     {
         CString key, value;
@@ -73,7 +60,7 @@ BOOL CResultSet::HasNoNG()
 CString CResultSet::JoinLines()
 {
     CString text;
-    SetLock lock(*this);
+    CCriticalSectionLock lock(*this);
     for (POSITION pos = GetHeadPosition(); pos;)
         text += GetNext(pos) + "\n";
     return text;

@@ -1,22 +1,12 @@
 #include "CSensorChataMonitor.h"
 
+#include "CCritSectionLock.h"
 #include "Windows.h"
 
 namespace
 {
 const int kBits = 32;
 
-class MonitorLock
-{
-public:
-    explicit MonitorLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-    ~MonitorLock() { m_cs.Unlock(); }
-    MonitorLock(const MonitorLock&) = delete;
-    MonitorLock& operator=(const MonitorLock&) = delete;
-
-private:
-    CCriticalSection& m_cs;
-};
 } // namespace
 
 CSensorChataMonitor::CSensorChataMonitor(DWORD monitoringTimeMs, DWORD chatterLimit)
@@ -27,7 +17,7 @@ CSensorChataMonitor::CSensorChataMonitor(DWORD monitoringTimeMs, DWORD chatterLi
 
 void CSensorChataMonitor::Reset(DWORD mask)
 {
-    MonitorLock lock(m_Lock);
+    CCriticalSectionLock lock(m_Lock);
     for (int i = 0; i < kBits; ++i)
         if (mask & (DWORD(1) << i))
         {
@@ -38,7 +28,7 @@ void CSensorChataMonitor::Reset(DWORD mask)
 
 DWORD CSensorChataMonitor::Update(DWORD word)
 {
-    MonitorLock lock(m_Lock);
+    CCriticalSectionLock lock(m_Lock);
     const DWORD now = GetTickCount();
     DWORD steady = 0;
     for (int i = 0; i < kBits; ++i)

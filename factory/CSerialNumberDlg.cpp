@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
@@ -46,13 +47,7 @@ BOOL CSerialNumberDlg::OnInitDialog()
     return TRUE;
 }
 
-void CSerialNumberDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CSerialNumberDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CSerialNumberDlg::OnBnClickedSet()
 {

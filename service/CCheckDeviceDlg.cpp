@@ -5,6 +5,7 @@
 
 #include "CCheckImprinterDlg.h"
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CServiceData.h"
 #include "DebugLog.h"
@@ -195,13 +196,7 @@ BOOL CCheckDeviceDlg::PreTranslateMessage(MSG* pMsg)
     return CDialog::PreTranslateMessage(pMsg);
 }
 
-void CCheckDeviceDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CCheckDeviceDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CCheckDeviceDlg::WriteSerialNumber()
 {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "LocDialog.h"
 #include "LocText.h"
@@ -94,10 +95,7 @@ void CCheckImprinterDlg::OnBnClickedCartridge()
     }
     catch (CCmdError* e)
     {
-        std::unique_ptr<CCmdError> own(e);
-        CString text;
-        e->GetErrorMessage(text);
-        MessageBox(text, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(this, e);
     }
 }
 

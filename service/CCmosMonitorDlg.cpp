@@ -8,6 +8,7 @@
 #include "CCmdErrorPtr.h"
 #include "CCritSectionLock.h"
 #include "CFileDialog.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CScrollBar.h"
 #include "CStdioFile.h"
@@ -55,13 +56,6 @@ WORD* LedWord(tagSETTING& s, int row)
     const int side = (row % 6) / 3;
     const int colour = row % 3 + (row < 6 ? LED_RED : LED_OPP_RED);
     return &s.wLedInUse[side][colour];
-}
-
-CString ErrorText(const CCmdError& e)
-{
-    CString text;
-    e.GetErrorMessage(text);
-    return text;
 }
 
 CString Stats(const char* name, const CSumBuf& part)
@@ -198,14 +192,7 @@ CString CCmosMonitorDlg::GetLedFilePath()
     return GetSweepFilePath("ledAdjustment.txt");
 }
 
-CString CCmosMonitorDlg::GetSweepFilePath(LPCSTR name)
-{
-    char folder[MAX_PATH] = {0};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    return CString(folder) + name;
-}
+CString CCmosMonitorDlg::GetSweepFilePath(LPCSTR name) { return GetTempFilePath(name); }
 
 void CCmosMonitorDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -326,11 +313,7 @@ void CCmosMonitorDlg::BindBars()
     }
 }
 
-void CCmosMonitorDlg::ShowError(CCmdError* e)
-{
-    CCmdErrorPtr owned(e);
-    MessageBox(ErrorText(*e), "", MB_OK | MB_TOPMOST);
-}
+void CCmosMonitorDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 BOOL CCmosMonitorDlg::StartMonitoring()
 {

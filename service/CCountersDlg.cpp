@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CServiceData.h"
 #include "LocDialog.h"
@@ -144,13 +145,7 @@ void CCountersDlg::EnableSetButtons(BOOL bEnable)
     }
 }
 
-void CCountersDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CCountersDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CCountersDlg::WriteCounters(UINT nMask)
 {

@@ -7,6 +7,7 @@
 #include "CCmdError.h"
 #include "CFileDialog.h"
 #include "CFlashMap.h"
+#include "CmdErrorBox.h"
 #include "CMessageEnd.h"
 #include "CMessageLong.h"
 #include "CMessagePageEnd.h"
@@ -42,13 +43,6 @@ enum
 void PostText(CMessageQueue& queue, int code, LPCSTR english)
 {
     queue.Put(new CMessageString(code, LocGetString(english)));
-}
-
-CString ErrorText(const CCmdError& e)
-{
-    CString text;
-    e.GetErrorMessage(text);
-    return text;
 }
 
 BOOL FileExists(LPCSTR path) { return path && *path && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -221,8 +215,7 @@ BOOL CFirmLoadDialog::EnterBootMode()
     }
     catch (CCmdError* e)
     {
-        std::unique_ptr<CCmdError> own(e);
-        MessageBox(ErrorText(*e), "", MB_OK | MB_TOPMOST);
+        ShowCmdError(this, e);
         EndDialog(1);
         return FALSE;
     }
@@ -332,7 +325,7 @@ int CFirmLoadDialog::Load()
     catch (CCmdError* e)
     {
         std::unique_ptr<CCmdError> own(e);
-        problem = ErrorText(*e);
+        problem = CmdErrorText(*e);
     }
     if (!reopened)
     {
@@ -536,7 +529,7 @@ void CFirmLoadDialog::OnTimer(UINT_PTR nIDEvent)
     else
     {
         if (m_Error.IsSet())
-            MessageBox(ErrorText(*m_Error.Get()), "", MB_OK | MB_TOPMOST);
+            ShowCmdErrorBox(this, *m_Error.Get());
         OnCancel();
     }
 }

@@ -5,7 +5,9 @@
 
 #include "CCmdError.h"
 #include "CDumpDialog.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
+#include "HexText.h"
 #include "LocDialog.h"
 #include "ProgramUtil.h"
 #include "SettingsArchive.h"
@@ -37,24 +39,6 @@ const char* const kEntries[CHardwareDlg::ENTRY_COUNT] = {
     "Address BYTE(0)",  "Address WORD(0)",  "Address WORD(1)",  "Address WORD(2)",
     "Address WORD(3)",  "Address WORD(4)",  "Address DWORD(0)", "Address DWORD(1)",
     "Address DWORD(2)", "Address DWORD(3)", "Address DWORD(4)"};
-
-// Every character must be a hex digit; an empty text is 0 and digits past the eighth shift the
-// first ones out.
-BOOL ParseHex(CString text, DWORD* value)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    text.MakeUpper();
-    DWORD v = 0;
-    for (int i = 0; i < text.GetLength(); ++i)
-    {
-        const char* p = text[i] ? std::strchr(kDigits, text[i]) : NULL;
-        if (!p)
-            return FALSE;
-        v = v * 16 + DWORD(p - kDigits);
-    }
-    *value = v;
-    return TRUE;
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CHardwareDlg, CDialog)
@@ -110,21 +94,16 @@ void CHardwareDlg::OnOK()
     CDialog::OnOK();
 }
 
-void CHardwareDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CHardwareDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CHardwareDlg::ReadRow(int index)
 {
     const Row& row = kRows[index];
     CString text;
-    DWORD address = 0;
     GetDlgItemText(row.address, text);
-    if (!ParseHex(text, &address))
+    BOOL ok = FALSE;
+    const DWORD address = ParseHex(text, &ok);
+    if (!ok)
     {
         MessageBox("Invalid param");
         return;
@@ -153,13 +132,14 @@ void CHardwareDlg::WriteRow(int index)
 {
     const Row& row = kRows[index];
     CString text;
-    DWORD address = 0, value = 0;
+    DWORD value = 0;
     GetDlgItemText(row.address, text);
-    BOOL ok = ParseHex(text, &address);
+    BOOL ok = FALSE;
+    const DWORD address = ParseHex(text, &ok);
     if (ok)
     {
         GetDlgItemText(row.value, text);
-        ok = ParseHex(text, &value);
+        value = ParseHex(text, &ok);
     }
     if (!ok)
     {

@@ -15,8 +15,6 @@ namespace
 {
 const int kJogMin = 400;
 const int kJogMax = 2000;
-// Time for the jog motor to stop before it starts again at the new speed.
-const DWORD kJogRestartMs = 300;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMotorDlg, CDialog)
@@ -29,7 +27,7 @@ ON_BN_CLICKED(IDC_MECHA_SHUTTER, &CMotorDlg::OnBnClickedShutter)
 ON_BN_CLICKED(IDC_MECHA_CLUTCH, &CMotorDlg::OnBnClickedClutch)
 END_MESSAGE_MAP()
 
-CMotorDlg::CMotorDlg() : m_bJogRunning(FALSE) {}
+CMotorDlg::CMotorDlg() = default;
 
 CMotorDlg::~CMotorDlg() = default;
 
@@ -50,80 +48,22 @@ BOOL CMotorDlg::OnInitDialog()
 
 void CMotorDlg::OnCancel() { CDialog::OnCancel(); }
 
-void CMotorDlg::JogStop()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!m_bJogRunning || !pScanner)
-        return;
-    try
-    {
-        pScanner->StopJogMotor(0, 0, FALSE);
-        m_bJogRunning = FALSE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CMotorDlg::JogStart()
-{
-    CScannerZelto* pScanner = GetScanner();
-    if (!pScanner)
-        return;
-    const int nPos = m_JogBar.GetScrollPos();
-    try
-    {
-        pScanner->StartJogMotor(WORD(nPos), 0, FALSE);
-        m_bJogRunning = TRUE;
-    }
-    catch (CCmdError* e)
-    {
-        CCmdErrorPtr owned(e);
-    }
-}
-
-void CMotorDlg::OnBnClickedJogStop() { JogStop(); }
+void CMotorDlg::OnBnClickedJogStop() { m_JogBar.Stop(); }
 
 void CMotorDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
-    if (!pScrollBar || pScrollBar->m_hWnd != m_JogBar.m_hWnd)
+    if (!m_JogBar.IsBarOf(pScrollBar))
         return;
 
-    const int nOld = m_JogBar.GetScrollPos();
-    SetDlgItemInt(IDC_MECHA_JOG_SPEED, UINT(nOld), TRUE);
-
-    int nMin = 0, nMax = 0;
-    m_JogBar.GetScrollRange(&nMin, &nMax);
-    const int nStep = std::max(1, (nMax - nMin) / 10);
-    int nNew = nOld;
-    switch (nSBCode)
-    {
-    case SB_LINELEFT: nNew = std::max(nMin, nOld - 1); break;
-    case SB_LINERIGHT: nNew = std::min(nMax, nOld + 1); break;
-    case SB_PAGELEFT: nNew = std::max(nMin, nOld - nStep); break;
-    case SB_PAGERIGHT: nNew = std::min(nMax, nOld + nStep); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: nNew = int(nPos); break;
-    case SB_LEFT: nNew = nMin; break;
-    case SB_RIGHT: nNew = nMax; break;
-    default: break;
-    }
-    m_JogBar.SetScrollPos(nNew, TRUE);
-
-    if (nSBCode == SB_ENDSCROLL)
-    {
-        JogStop();
-        Sleep(kJogRestartMs);
-        JogStart();
-    }
+    SetDlgItemInt(IDC_MECHA_JOG_SPEED, UINT(m_JogBar.GetScrollPos()), TRUE);
+    m_JogBar.OnScroll(nSBCode, nPos);
 }
 
 void CMotorDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    JogStop();
+    m_JogBar.Stop();
 }
 
 void CMotorDlg::Toggle(CMotor& part, int nID, LPCSTR pszOnCaption, LPCSTR pszOffCaption)

@@ -7,8 +7,8 @@
 #include "CDataExchange.h"
 #include "CDialog.h"
 #include "CFlapper.h"
+#include "CJogScrollBar.h"
 #include "CMainMotor.h"
-#include "CScrollBar.h"
 #include "CShutter.h"
 
 class CMotorDlg : public CDialog
@@ -30,8 +30,6 @@ protected:
     afx_msg void OnBnClickedShutter();
     afx_msg void OnBnClickedClutch();
 
-    void JogStop();
-    void JogStart();
     // Flips the caption to name the next press, then switches the part.
     void Toggle(CMotor& part, int nID, LPCSTR pszOnCaption, LPCSTR pszOffCaption);
     void ToggleMainMotor();
@@ -41,9 +39,7 @@ protected:
     CClutch m_Clutch;
     CShutter m_Shutter;
     CFlapper m_Flapper;
-    // The last jog command that went through was a start.
-    BOOL m_bJogRunning;
-    CScrollBar m_JogBar;
+    CJogScrollBar m_JogBar;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CRect.h"
 #include "CScannerCfgArray.h"
 #include "CScannerCfgValueDlg.h"
@@ -178,10 +179,4 @@ void CScannerCfgDlg::OnBnClickedSet()
     ShowParameter(cfg, FALSE);
 }
 
-void CScannerCfgDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    MessageBox(text, "", MB_OK | MB_TOPMOST);
-}
+void CScannerCfgDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }

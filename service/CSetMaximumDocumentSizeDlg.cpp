@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "CScannerZelto.h"
 #include "CServiceUserData.h"
 #include "ProgramUtil.h"
@@ -40,10 +41,7 @@ BOOL CSetMaximumDocumentSizeDlg::OnInitDialog()
     if (readError)
     {
         // No radio: the stored length is unknown, so OK writes only a length the user picks.
-        std::unique_ptr<CCmdError> own(readError);
-        CString message;
-        readError->GetErrorMessage(message);
-        MessageBox(message, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(this, readError);
         return TRUE;
     }
     // The ids run backwards (long 1185, short 1184), so no range check.

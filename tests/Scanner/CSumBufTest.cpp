@@ -362,6 +362,26 @@ TEST(CSumBufTest, SplitsSizeTheirOutputs)
     EXPECT_EQ((std::vector<UINT>{2, 3}), Cells(other));
 }
 
+// A duplex colour line: R, G, B planes, each of [front, back]; each side gets its own cells of every
+// plane, in plane order.
+TEST(CSumBufTest, PlaneOrderedColourLineSplitsIntoSides)
+{
+    const CSumBuf line = Buf(Iota(12), 5);
+    CSumBuf front[3], back[3];
+    line.SplitPlaneSides(front, back);
+    const std::vector<std::vector<UINT>> fronts = {{0, 1}, {4, 5}, {8, 9}}, backs = {{2, 3}, {6, 7}, {10, 11}};
+    for (int c = 0; c < 3; c++)
+    {
+        EXPECT_EQ(fronts[c], Cells(front[c])) << c;
+        EXPECT_EQ(backs[c], Cells(back[c])) << c;
+    }
+    CSumBuf f, b;
+    line.SplitSidesOfPlanes(f, b);
+    EXPECT_EQ((std::vector<UINT>{0, 1, 4, 5, 8, 9}), Cells(f));
+    EXPECT_EQ((std::vector<UINT>{2, 3, 6, 7, 10, 11}), Cells(b));
+    EXPECT_EQ(5, f.GetLineCount());
+}
+
 TEST(CSumBufTest, JoinsAndRanges)
 {
     const CSumBuf a = Buf({1, 2}, 4), b = Buf({3}, 9), c = Buf({5, 6}, 1);

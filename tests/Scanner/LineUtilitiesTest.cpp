@@ -194,6 +194,16 @@ TEST(ScannerLineBlocks, LineToPixelInterleavesThePlanesOfEachSide)
     }
 }
 
+// Planes wider than the triplets taken (the front pixels of a duplex line): each triplet takes its
+// own sample of every plane and nothing past the count is written.
+TEST(ScannerLineBlocks, PlanesToTripletsTakesTheFirstSamplesOfWiderPlanes)
+{
+    const std::vector<WORD> in = {10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33};
+    std::vector<WORD> out(8, 0xEEEE);
+    PlanesToTriplets(out.data(), in.data(), 2, 4);
+    EXPECT_EQ(out, (std::vector<WORD>{10, 20, 30, 11, 21, 31, 0xEEEE, 0xEEEE}));
+}
+
 TEST(ScannerLineBlocks, ColourGapAlignmentTakesRedAndGreenFromLaterLines)
 {
     CScannerZelto scanner;

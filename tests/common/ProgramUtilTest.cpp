@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Afx.h"
 #include "ProgramUtil.h"
@@ -62,4 +66,31 @@ TEST(ProgramUtil, VersionStringsComeFromTheProgramsOwnBlock)
     EXPECT_EQ(GetLegalCopyrightString(GetModulePath()), SXH_VERSION_LEGALCOPYRIGHT);
     EXPECT_EQ(GetFileVersionString("/etc/hostname"), "");
     EXPECT_EQ(GetLegalCopyrightString("/no/such/file"), "");
+}
+
+// The dumps go to the private temporary folder; without one they go nowhere, not to the current
+// folder.
+TEST(ProgramUtil, TemporaryFilesLiveInThePrivateFolderOrNowhere)
+{
+    const fs::path base = fs::temp_directory_path() / ("sxh-programutil-" + std::to_string(getpid()));
+    fs::create_directories(base);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", base.c_str(), 1);
+    const fs::path own = base / ("sxh480-" + std::to_string(getuid()));
+    EXPECT_EQ(std::string(GetTempFolder()), own.string() + "/");
+    EXPECT_EQ(std::string(GetTempFilePath("dump.txt")), own.string() + "/dump.txt");
+
+    // A link planted in place of the private folder: the system names no temporary folder.
+    fs::remove(own);
+    fs::create_directory(base / "elsewhere");
+    fs::create_directory_symlink(base / "elsewhere", own);
+    EXPECT_EQ(std::string(GetTempFolder()), "");
+    EXPECT_EQ(std::string(GetTempFilePath("dump.txt")), "");
+
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    fs::remove_all(base);
 }

@@ -44,7 +44,7 @@ public:
     void SetUp() override
     {
         OpenScanner();
-        SetLogFile(AdjustTempFile("HolmiTool.log"));
+        SetLogFile(GetTempFilePath("HolmiTool.log"));
         driver.SetModalTimeout(20000);
         // The motor questions are answered as the test says; anything else is acknowledged.
         driver.ClearMessageBoxRules();

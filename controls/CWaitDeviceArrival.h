@@ -37,3 +37,7 @@ private:
     HDEVNOTIFY (*m_pfnRegister)(HANDLE, LPVOID, DWORD);
     BOOL (*m_pfnUnregister)(HDEVNOTIFY);
 };
+
+// Whether the system sends device notifications (the NT line does): the waits for the scanner
+// register for them only there.
+BOOL SystemSendsDeviceNotifications();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CCmdError.h"
+#include "CmdErrorBox.h"
 #include "LocDialog.h"
 #include "resource.h"
 
@@ -86,11 +87,8 @@ UINT CWaitDialog::RunJob(LPVOID pParam)
     }
     catch (CCmdError* e)
     {
-        std::unique_ptr<CCmdError> own(e);
-        CString text;
-        e->GetErrorMessage(text);
         ::WaitForSingleObject(pDlg->m_hShown, INFINITE);
-        ::MessageBoxA(pDlg->GetSafeHwnd(), text, "", MB_OK | MB_TOPMOST);
+        ShowCmdError(pDlg, e);
         pDlg->m_nResult = -1;
     }
     return 0;

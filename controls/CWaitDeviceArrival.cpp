@@ -5,7 +5,6 @@
 
 #include "CCmdError.h"
 #include "CScannerZelto.h"
-#include "CZeltoToolApp.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
 #include "resource.h"
@@ -96,9 +95,16 @@ BOOL CWaitDeviceArrival::OnInitDialog()
     return TRUE;
 }
 
+BOOL SystemSendsDeviceNotifications()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
 void CWaitDeviceArrival::RegisterForDeviceNotification()
 {
-    if (!CZeltoToolApp::IsWindowsNT() || m_hNotify)
+    if (!SystemSendsDeviceNotifications() || m_hNotify)
         return;
     if (!m_hUser32)
         m_hUser32 = ::LoadLibraryA("user32.dll");
