@@ -6,6 +6,7 @@
 #include "CScanner.h"
 #include "DebugLog.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
 #include "WinThread.h"
 
 namespace
@@ -31,11 +32,10 @@ const char kFeedSensorError[] =
 
 CString AdjustDataPath()
 {
-    char folder[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    if (n == 0 || n >= MAX_PATH)
+    const CString path = GetTempFilePath("HolmiData.dat");
+    if (path.IsEmpty())
         throw new CCmdError(GetLastError());
-    return CString(folder) + "HolmiData.dat";
+    return path;
 }
 
 // The LED, the analog front end and the bit levels, adjusted in that order for the mode set now.
