@@ -5,6 +5,7 @@
 #include "CCmdError.h"
 #include "CScanner.h"
 #include "DebugLog.h"
+#include "FeedSensorText.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
 #include "WinThread.h"
@@ -25,10 +26,6 @@ const SensorMode kSensorModes[] = {
 // Clear readings of the paper sensors that end the wait for the shading sheet to go.
 const int kClearReadings = 129;
 const DWORD kPaperMask = 0x2000100;
-
-const char kFeedSensorError[] =
-    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
-    "tray.\nPlease check the feed sensor.";
 
 CString AdjustDataPath()
 {
