@@ -8,6 +8,7 @@
 #include "FeedSensorText.h"
 #include "LocText.h"
 #include "ProgramUtil.h"
+#include "SensorStatusWord.h"
 #include "WinThread.h"
 
 namespace
@@ -93,8 +94,7 @@ void CScanner::ShadingPaperAdjustment()
         {
             CByteArray status;
             ReadSensorStatus(status);
-            const DWORD word = DWORD(status[0]) << 24 | DWORD(status[1]) << 16 | DWORD(status[2]) << 8 | status[3];
-            if ((word & kPaperMask) == 0)
+            if ((SensorStatusWord(status) & kPaperMask) == 0)
                 left--;
         }
     }
