@@ -1,10 +1,11 @@
 // Block conversions of 16-bit sensor lines that the image-based adjustments share.
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 #include "CScanner.h"
 #include "DebugLog.h"
 #include "LineUtilities.h"
+#include "ScanLineRoutines.h"
 
 void CScanner::LineToPixel(WORD* out, const WORD* in, int stride, int pixels, int lines)
 {
@@ -28,26 +29,15 @@ void CScanner::AlignColorBlock(WORD* data, int* lines, int stride, int count, BO
     if (skip || !data || !lines || stride <= 0 || count <= 0)
         return;
     const int gapLines = wYResolution / 150;
-    const size_t gap = size_t(stride) * size_t(gapLines);
+    const int64_t gap = int64_t(stride) * gapLines;
     BYTE* bytes = reinterpret_cast<BYTE*>(data);
-    const size_t size = size_t(std::max(*lines, 0)) * size_t(stride);
-    const int triplets = (count - 1) / 3 + 1;
-    // The line routine bounds its sources to one line, but here they lie gapLines and 2 x gapLines
-    // lines further on, so the bound is the block.
+    const int64_t size = int64_t(std::max(*lines, 0)) * stride;
+    // The sources lie gapLines and 2 x gapLines lines further on, so the bound is the rest of the
+    // block rather than the line.
     for (int y = 0; y < *lines - 2 * gapLines; ++y)
     {
-        const size_t line = size_t(y) * size_t(stride);
-        auto move = [&](size_t to, size_t from)
-        {
-            if (from + 2 <= size && to + 2 <= size)
-                std::memmove(bytes + to, bytes + from, 2);
-        };
-        for (int k = 0; k < triplets; ++k)
-        {
-            const size_t at = line + 6 * size_t(k);
-            move(at, at + 2 * gap);
-            move(at + 2, at + 2 + gap);
-        }
+        const int64_t line = int64_t(y) * stride;
+        AlignColorLines(reinterpret_cast<WORD*>(bytes + line), gap, count, size - line);
     }
     *lines -= gapLines;
 }

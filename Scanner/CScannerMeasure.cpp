@@ -41,20 +41,6 @@ int TableCells(const int* table)
 int MaxOf(const CSumBuf& b) { return int(b.GetMax()); }
 int MinOf(const CSumBuf& b) { return int(b.GetMin()); }
 
-// A duplex colour line holds R, G, B planes of [front, back]: each side's cells, planes in order.
-void SplitSidesOfPlanes(const CSumBuf& sums, CSumBuf& front, CSumBuf& back)
-{
-    CSumBuf planes[3], f[3], b[3];
-    sums.SplitPlanes(planes[0], planes[1], planes[2]);
-    for (int c = 0; c < 3; c++)
-        planes[c].SplitFrontBack(f[c], b[c]);
-    CSumBuf joined;
-    joined.Join(f[0], f[1]);
-    front.Join(joined, f[2]);
-    joined.Join(b[0], b[1]);
-    back.Join(joined, b[2]);
-}
-
 // A page's bytes. Its memory comes back to the next measuring scan of the same size already resident,
 // so a long scan does not pay for fresh pages each time.
 class PageBuffer
@@ -420,7 +406,7 @@ LightLevels MeasureLight(CScanner& s, int kind)
 
     CSumBuf side[SIDES];
     if (s.wChannels == 3)
-        SplitSidesOfPlanes(light, side[SIDE_FRONT], side[SIDE_BACK]);
+        light.SplitSidesOfPlanes(side[SIDE_FRONT], side[SIDE_BACK]);
     else
         light.SplitFrontBack(side[SIDE_FRONT], side[SIDE_BACK]);
 

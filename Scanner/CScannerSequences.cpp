@@ -5,7 +5,10 @@
 #include "CCmdError.h"
 #include "CScanner.h"
 #include "DebugLog.h"
+#include "FeedSensorText.h"
 #include "LocText.h"
+#include "ProgramUtil.h"
+#include "SensorStatusWord.h"
 #include "WinThread.h"
 
 namespace
@@ -25,17 +28,12 @@ const SensorMode kSensorModes[] = {
 const int kClearReadings = 129;
 const DWORD kPaperMask = 0x2000100;
 
-const char kFeedSensorError[] =
-    "Feed sensor adjust is error.\nMay be this scanner can not detect the paper on "
-    "tray.\nPlease check the feed sensor.";
-
 CString AdjustDataPath()
 {
-    char folder[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, folder);
-    if (n == 0 || n >= MAX_PATH)
+    const CString path = GetTempFilePath("HolmiData.dat");
+    if (path.IsEmpty())
         throw new CCmdError(GetLastError());
-    return CString(folder) + "HolmiData.dat";
+    return path;
 }
 
 // The LED, the analog front end and the bit levels, adjusted in that order for the mode set now.
@@ -96,8 +94,7 @@ void CScanner::ShadingPaperAdjustment()
         {
             CByteArray status;
             ReadSensorStatus(status);
-            const DWORD word = DWORD(status[0]) << 24 | DWORD(status[1]) << 16 | DWORD(status[2]) << 8 | status[3];
-            if ((word & kPaperMask) == 0)
+            if ((SensorStatusWord(status) & kPaperMask) == 0)
                 left--;
         }
     }

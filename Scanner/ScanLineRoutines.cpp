@@ -79,21 +79,22 @@ void ApplyShading(int* samples, const int* gains, const int* darks, int n)
     }
 }
 
-void AlignColorLines(WORD* line, int gap, int n)
+void AlignColorLines(WORD* line, int gap, int n) { AlignColorLines(line, gap, n, int64_t(n) * 2); }
+
+void AlignColorLines(WORD* line, int64_t gap, int n, int64_t bound)
 {
     if (!line || n <= 0)
         return;
     BYTE* bytes = reinterpret_cast<BYTE*>(line);
-    const int64_t size = int64_t(n) * 2;
     auto move = [&](int64_t to, int64_t from)
     {
-        if (from >= 0 && from + 2 <= size && to + 2 <= size)
+        if (from >= 0 && from + 2 <= bound && to + 2 <= bound)
             std::memmove(bytes + to, bytes + from, 2);
     };
     const int triplets = (n - 1) / 3 + 1;
     for (int k = 0; k < triplets; ++k)
     {
-        move(6 * int64_t(k), 6 * int64_t(k) + 2 * int64_t(gap));
+        move(6 * int64_t(k), 6 * int64_t(k) + 2 * gap);
         move(6 * int64_t(k) + 2, 6 * int64_t(k) + 2 + gap);
     }
 }

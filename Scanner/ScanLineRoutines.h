@@ -1,6 +1,8 @@
 // Sample-level routines over raw sensor lines. A null buffer makes each of them do nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "WinTypes.h"
 
 // n packed 12-bit samples, two per 3 bytes: first = b0 + (b1 & 0x0F) * 256, second = (b1 >> 4) + b2 * 16.
@@ -14,3 +16,6 @@ void MakeGainTable(DWORD* values, int n, DWORD target);
 void ApplyShading(int* samples, const int* gains, const int* darks, int n);
 // Moves the first two words of each triplet by the colour gap; sources outside the n words are skipped.
 void AlignColorLines(WORD* line, int gap, int n);
+// The same with the sources and targets bounded by the first `bound` bytes from line rather than by
+// the n words, for a line of a block whose sources lie in the lines after it.
+void AlignColorLines(WORD* line, int64_t gap, int n, int64_t bound);

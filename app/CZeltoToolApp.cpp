@@ -14,6 +14,7 @@
 #include "CFactoryWaitDeviceDlg.h"
 #include "CPasswordDialog.h"
 #include "CQozArchiveString.h"
+#include "CWaitDeviceArrival.h"
 #include "CZeltoToolDlg.h"
 #include "DebugLog.h"
 #include "LocDialog.h"
@@ -390,9 +391,5 @@ BOOL CZeltoToolApp::IsWindows2000()
            info.dwMinorVersion == 0;
 }
 
-BOOL CZeltoToolApp::IsWindowsNT()
-{
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
+// The systems that send device notifications are exactly the NT line.
+BOOL CZeltoToolApp::IsWindowsNT() { return SystemSendsDeviceNotifications(); }

@@ -1,11 +1,11 @@
 #include "CTestDlg.h"
 
 #include <cstring>
-#include <memory>
 
 #include "CCmdError.h"
 #include "CFile.h"
 #include "CFileDialog.h"
+#include "CmdErrorBox.h"
 #include "CMsgBuffer.h"
 #include "CRegistDataDlg.h"
 #include "CScannerZelto.h"
@@ -181,13 +181,7 @@ BOOL CTestDlg::OnInitDialog()
     return TRUE;
 }
 
-void CTestDlg::ShowError(CCmdError* e)
-{
-    std::unique_ptr<CCmdError> own(e);
-    CString text;
-    e->GetErrorMessage(text);
-    ::MessageBoxA(GetSafeHwnd(), text, "", MB_OK | MB_TOPMOST);
-}
+void CTestDlg::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
 void CTestDlg::ShowFactoryScale(BOOL withHex)
 {

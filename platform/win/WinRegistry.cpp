@@ -623,6 +623,42 @@ bool Resolve(HKEY hKey, Hive*& hive, KeyPath& path, REGSAM& access)
     return true;
 }
 
+// One registry call's hold on the store: the lock for the whole call, and the key a handle (and
+// a sub-key under it) names, once the handle resolves and grants the access the call needs.
+class KeyCall
+{
+public:
+    KeyCall(HKEY hKey, REGSAM need, const KeyPath& sub = {}) : m_guard(TheStore().lock)
+    {
+        REGSAM access = 0;
+        if (!Resolve(hKey, hive, path, access))
+            status = ERROR_INVALID_HANDLE;
+        else if (need && !(access & need))
+            status = ERROR_ACCESS_DENIED;
+        else
+            path.insert(path.end(), sub.begin(), sub.end());
+    }
+
+    // The key as the hive's file holds it now; null with the reason in status, `missing` when the
+    // file lacks the key.
+    RegKey* Key(LSTATUS missing)
+    {
+        if (status != ERROR_SUCCESS || (status = hive->Refresh()) != ERROR_SUCCESS)
+            return nullptr;
+        RegKey* key = Find(hive->root, path);
+        if (!key)
+            status = missing;
+        return key;
+    }
+
+    LSTATUS status = ERROR_SUCCESS;
+    Hive* hive = nullptr;
+    KeyPath path;
+
+private:
+    std::lock_guard<std::mutex> m_guard;
+};
+
 bool ValidSubKey(const char* subKey)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(subKey); *p; ++p)
@@ -659,30 +695,23 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*
 {
     if (!phkResult || (lpSubKey && !ValidSubKey(lpSubKey)))
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    for (auto& part : SplitPath(lpSubKey ? lpSubKey : ""))
-        path.push_back(part);
-    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
-        return read;
+    KeyCall call(hKey, 0, SplitPath(lpSubKey ? lpSubKey : ""));
+    const bool exists = call.Key(ERROR_SUCCESS) != nullptr;
+    if (call.status != ERROR_SUCCESS)
+        return call.status;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (!Find(hive->root, path))
+    if (!exists)
     {
-        const LSTATUS status = hive->Save([&](RegKey& root) {
+        const LSTATUS status = call.hive->Save([&](RegKey& root) {
             bool created;
-            Make(root, path, &created);
+            Make(root, call.path, &created);
             disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
             return LSTATUS(ERROR_SUCCESS);
         });
         if (status != ERROR_SUCCESS)
             return status;
     }
-    *phkResult = NewKeyHandle(hive, path, samDesired);
+    *phkResult = NewKeyHandle(call.hive, call.path, samDesired);
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
     return ERROR_SUCCESS;
@@ -692,20 +721,10 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM sa
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    for (auto& part : SplitPath(lpSubKey ? lpSubKey : ""))
-        path.push_back(part);
-    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
-        return read;
-    if (!Find(hive->root, path))
-        return ERROR_FILE_NOT_FOUND;
-    *phkResult = NewKeyHandle(hive, path, samDesired);
+    KeyCall call(hKey, 0, SplitPath(lpSubKey ? lpSubKey : ""));
+    if (!call.Key(ERROR_FILE_NOT_FOUND))
+        return call.status;
+    *phkResult = NewKeyHandle(call.hive, call.path, samDesired);
     return ERROR_SUCCESS;
 }
 
@@ -714,20 +733,10 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, 
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
-        return read;
-    RegKey* key = Find(hive->root, path);
+    KeyCall call(hKey, KEY_QUERY_VALUE);
+    RegKey* key = call.Key(kKeyDeleted);
     if (!key)
-        return kKeyDeleted;
+        return call.status;
     auto it = key->values.find(Fold(lpValueName ? lpValueName : ""));
     if (it == key->values.end())
         return ERROR_FILE_NOT_FOUND;
@@ -761,21 +770,15 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD 
 {
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    KeyCall call(hKey, KEY_SET_VALUE);
+    if (call.status != ERROR_SUCCESS)
+        return call.status;
     RegValue value;
     value.name = lpValueName ? lpValueName : "";
     value.type = dwType;
     value.data = StoredData(dwType, lpData, cbData);
-    return hive->Save([&](RegKey& root) {
-        RegKey* key = Find(root, path);
+    return call.hive->Save([&](RegKey& root) {
+        RegKey* key = Find(root, call.path);
         if (!key)
             return kKeyDeleted;
         key->values[Fold(value.name)] = value;
@@ -798,20 +801,10 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
 {
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (const LSTATUS read = hive->Refresh(); read != ERROR_SUCCESS)
-        return read;
-    RegKey* key = Find(hive->root, path);
+    KeyCall call(hKey, KEY_ENUMERATE_SUB_KEYS);
+    RegKey* key = call.Key(kKeyDeleted);
     if (!key)
-        return kKeyDeleted;
+        return call.status;
     if (dwIndex >= key->subkeys.size())
         return ERROR_NO_MORE_ITEMS;
     auto it = key->subkeys.begin();
@@ -838,19 +831,13 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     KeyPath sub = SplitPath(lpSubKey);
     if (sub.empty())
         return ERROR_INVALID_PARAMETER;
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
     const std::string leaf = sub.back();
     sub.pop_back();
-    for (auto& part : sub)
-        path.push_back(part);
-    return hive->Save([&](RegKey& root) {
-        RegKey* parent = Find(root, path);
+    KeyCall call(hKey, 0, sub);
+    if (call.status != ERROR_SUCCESS)
+        return call.status;
+    return call.hive->Save([&](RegKey& root) {
+        RegKey* parent = Find(root, call.path);
         if (!parent)
             return LSTATUS(ERROR_FILE_NOT_FOUND);
         auto it = parent->subkeys.find(Fold(leaf));
@@ -865,18 +852,12 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> guard(store.lock);
-    Hive* hive;
-    KeyPath path;
-    REGSAM access;
-    if (!Resolve(hKey, hive, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    KeyCall call(hKey, KEY_SET_VALUE);
+    if (call.status != ERROR_SUCCESS)
+        return call.status;
     const std::string name = Fold(lpValueName ? lpValueName : "");
-    return hive->Save([&](RegKey& root) {
-        RegKey* key = Find(root, path);
+    return call.hive->Save([&](RegKey& root) {
+        RegKey* key = Find(root, call.path);
         if (!key)
             return kKeyDeleted;
         return key->values.erase(name) ? LSTATUS(ERROR_SUCCESS) : LSTATUS(ERROR_FILE_NOT_FOUND);

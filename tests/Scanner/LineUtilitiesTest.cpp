@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,4 +237,23 @@ TEST(ScannerLineBlocks, ColourGapAlignmentTakesRedAndGreenFromLaterLines)
     scanner.AlignColorBlock(kept.data(), &n, stride, count, TRUE);
     EXPECT_EQ(n, lines);
     EXPECT_EQ(kept, make());
+}
+
+// Triplets wider than a line run on into the next lines: the bound is the block's end, not the line's.
+TEST(ScannerLineBlocks, ColourGapAlignmentOfTripletsWiderThanALineStaysInsideTheBlock)
+{
+    CScannerZelto scanner;
+    scanner.wYResolution = 300;                  // colour gap of 2 lines
+    const int lines = 10, stride = 8, count = 9; // 3 triplets over 18 bytes of each 8-byte line
+    std::vector<WORD> block(size_t(lines * stride / 2));
+    std::iota(block.begin(), block.end(), WORD(0));
+    int n = lines;
+    scanner.AlignColorBlock(block.data(), &n, stride, count, FALSE);
+    EXPECT_EQ(n, 8);
+    // The last aligned line starts at word 20: red comes from 16 words on, green from 8 words on,
+    // and the third red, 16 words past word 26, would lie past the block's 40 words.
+    EXPECT_EQ(block[20], 36);
+    EXPECT_EQ(block[24], 32);
+    EXPECT_EQ(block[27], 35);
+    EXPECT_EQ(block[26], 26);
 }
