@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "GuestControl.h"
 #include "CZeltoToolApp.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
@@ -26,23 +27,7 @@ const unsigned kTotal = 271828;
 // The unit's identity, set through its control socket; true when it answered "ok".
 bool SetIdentity(const char* control)
 {
-    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", control);
-    const std::string request = "identity " + std::string(kSerial) + " " + std::to_string(kTotal);
-    bool ok = false;
-    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
-    {
-        timeval limit{10, 0};
-        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        char reply[64] = {};
-        ok = ::recv(s, reply, sizeof reply - 1, 0) > 0 && std::strncmp(reply, "ok", 2) == 0;
-    }
-    if (s >= 0)
-        ::close(s);
-    return ok;
+    return GuestControlRequest(control, "identity " + std::string(kSerial) + " " + std::to_string(kTotal));
 }
 
 std::string Run(const char* control)

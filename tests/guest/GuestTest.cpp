@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "GuestControl.h"
 #include "CAddressData.h"
 #include "CCmdError.h"
 #include "CHolmiFlash.h"
@@ -81,21 +82,7 @@ std::string ErrorText(CCmdError* e)
 // One request to the unit's control socket; true when it answered "ok".
 bool Knob(const std::string& request)
 {
-    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", g_control.c_str());
-    bool ok = false;
-    if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
-    {
-        timeval limit{10, 0};
-        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        char reply[64] = {};
-        ok = ::recv(s, reply, sizeof reply - 1, 0) > 0 && std::strncmp(reply, "ok", 2) == 0;
-    }
-    if (s >= 0)
-        ::close(s);
+    const bool ok = GuestControlRequest(g_control, request);
     if (!ok)
         Check(false, "the unit takes \"" + request + "\"");
     return ok;
