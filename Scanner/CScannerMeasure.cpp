@@ -174,38 +174,32 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
 
     const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
     const int samples = sides * channels * pixels;
-    CMemoryBlock unpackedBlock;
-    if (!unpackedBlock.SetSize((size_t(lines) * size_t(samples) + 1) * sizeof(WORD)))
-        throw std::bad_alloc();
-    WORD* const unpacked = reinterpret_cast<WORD*>(unpackedBlock.GetData());
+    // Each line is unpacked into one small buffer and summed at once, while it is still in the cache:
+    // the page is never held unpacked.
+    std::vector<WORD> line(size_t(samples) + 1);
     const INT_PTR planeBytes = bytesPerLine / channels;
     const BOOL perChannel = byScanFormat == 16 && bDuplex;
     const BOOL plain = IsModelH480();
+    const int share = sides * pixels;
+    sums.SetSize(samples);
+    sums.Clear();
     for (INT_PTR y = 0; y < lines; y++)
     {
         const BYTE* in = packed.data() + y * bytesPerLine;
-        WORD* out = unpacked + y * samples;
         if (!perChannel)
-        {
-            Expand12To16Bit(out, in, samples);
-            continue;
-        }
-        const int share = sides * pixels;
-        for (int c = 0; c < channels; c++)
-        {
-            if (plain)
-                Expand12To16Bit(out + c * share, in + c * planeBytes, share);
-            else
-                UnpackSideChips(out + c * share, in + c * planeBytes, share);
-        }
+            Expand12To16Bit(line.data(), in, samples);
+        else
+            for (int c = 0; c < channels; c++)
+            {
+                if (plain)
+                    Expand12To16Bit(line.data() + c * share, in + c * planeBytes, share);
+                else
+                    UnpackSideChips(line.data() + c * share, in + c * planeBytes, share);
+            }
+        sums.AccumulateWords(line.data(), samples);
     }
     // The packed page is not needed past this point.
     packed.Release();
-
-    sums.SetSize(samples);
-    sums.Clear();
-    sums.AccumulateWords(unpacked, samples, samples * int(sizeof(WORD)), int(lines));
-    unpackedBlock.Free();
     sums.Normalize();
 
     if (!IsModelH480())

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 inline WORD Sample12(const BYTE* in, int i)
@@ -12,6 +16,35 @@ inline WORD Sample12(const BYTE* in, int i)
     const BYTE* p = in + 3 * (i >> 1);
     return (i & 1) ? WORD((p[1] >> 4) | (p[2] << 4)) : WORD(p[0] | ((p[1] & 0x0F) << 8));
 }
+
+#if defined(__x86_64__)
+// Eight samples from each 12 bytes: the two bytes of every sample moved into a 16-bit lane of its own,
+// then the even lanes masked and the odd ones shifted down. Returns how many samples it did; every load
+// of 16 bytes stays inside the n samples' bytes.
+__attribute__((target("ssse3"))) int Expand12To16BitWide(WORD* out, const BYTE* in, int n, size_t bytes)
+{
+    const __m128i pairs = _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+    const __m128i evenMask = _mm_setr_epi16(0x0FFF, 0, 0x0FFF, 0, 0x0FFF, 0, 0x0FFF, 0);
+    const __m128i oddMask = _mm_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+    int i = 0;
+    for (; i + 8 <= n && 3 * size_t(i) / 2 + 16 <= bytes; i += 8)
+    {
+        const __m128i v =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * size_t(i) / 2)), pairs);
+        const __m128i words =
+            _mm_or_si128(_mm_and_si128(v, evenMask), _mm_and_si128(_mm_srli_epi16(v, 4), oddMask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+    }
+    return i;
+}
+
+bool HasWideUnpack()
+{
+    // Asked once; the detection is run here, since this may be called before the library's own start-up.
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return wide;
+}
+#endif
 } // namespace
 
 void Expand12To16Bit(WORD* out, const BYTE* in, int n)
@@ -20,9 +53,16 @@ void Expand12To16Bit(WORD* out, const BYTE* in, int n)
         return;
     static_assert(std::endian::native == std::endian::little, "the wide unpacking reads and writes little-endian");
     int i = 0;
+    const size_t bytes = 3 * size_t(n / 2) + (n & 1 ? 2 : 0);
+#if defined(__x86_64__)
+    if (n > 0 && HasWideUnpack())
+    {
+        i = Expand12To16BitWide(out, in, n, bytes);
+        in += 3 * size_t(i) / 2;
+    }
+#endif
     // The samples are a little-endian run of 12-bit fields: four at a time from one 8-byte load, as long
     // as the load stays inside the n samples' bytes.
-    const size_t bytes = 3 * size_t(n / 2) + (n & 1 ? 2 : 0);
     for (; i + 4 <= n && 3 * size_t(i) / 2 + 8 <= bytes; i += 4, in += 6)
     {
         uint64_t v;

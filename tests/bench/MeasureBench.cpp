@@ -126,8 +126,8 @@ void BM_UnitReadsOnly(benchmark::State& state)
     Report(state, growth);
 }
 
-BENCHMARK(BM_UnitReadsOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_MeasureAdjustLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_UnitReadsOnly)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_MeasureAdjustLines)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 } // namespace
 
 CScannerZelto* GetScanner() { return g_scanner; }
@@ -139,8 +139,8 @@ int main(int argc, char** argv)
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto reads = reporter.m_times.find("BM_UnitReadsOnly/iterations:5/real_time");
-    auto measure = reporter.m_times.find("BM_MeasureAdjustLines/iterations:5/real_time");
+    auto reads = reporter.m_times.find("BM_UnitReadsOnly/iterations:30/real_time");
+    auto measure = reporter.m_times.find("BM_MeasureAdjustLines/iterations:30/real_time");
     if (reads == reporter.m_times.end() || measure == reporter.m_times.end())
         return 0;
     std::printf("MeasureAdjustLines moves the packed page at %.0f MB/s (goal 1000), %.2f of the rate of the unit's "
