@@ -150,6 +150,8 @@ void SimFrontEnd::Samples(const SimLineSetup& setup, const SimPhysicalFaults& fa
             const double white = whiteTable && i < whiteTable->size() ? (*whiteTable)[i] : 256;
             v = (v - black) * white / 256.0;
         }
-        out[x] = WORD(std::clamp(std::lround(v), 0L, long(kMaxLevel)));
+        // Rounded half away from zero as lround does for every level that is kept; a library call per
+        // sample was a good part of a measuring scan's time.
+        out[x] = !(v > 0) ? WORD(0) : v >= kMaxLevel ? WORD(kMaxLevel) : WORD(v + 0.5);
     }
 }
