@@ -8,11 +8,15 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -351,8 +355,21 @@ void EnsureApp()
         static int argc = 1;
         static char arg0[] = "SXH480Tool";
         static char* argv[] = {arg0, nullptr};
+        // Reading the font configuration is a good part of the start; it runs beside the window
+        // system's own start, which does not need it, and is over before the first font is asked for.
+        std::future<void> fonts;
+        try
+        {
+            fonts = std::async(std::launch::async, [] { FcInit(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the font configuration is read when the first font is.
+        }
         // Never deleted: windows may live until the process ends.
         g_app = new QApplication(argc, argv);
+        if (fonts.valid())
+            fonts.wait();
     }
     else
         g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
