@@ -527,6 +527,11 @@ BOOL SxhPumpUntil(const std::function<bool()>& done, DWORD realMs)
     {
         if (t.elapsed() >= qint64(realMs))
             return done();
+        // Inside a posted call the event loop wakes only for what is posted after that call began, so
+        // the wake of a worker's call queued before it would wait for the call to end: the queue is
+        // served here as well.
+        if (SxhServeCarriedCalls() && done())
+            break;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return TRUE;

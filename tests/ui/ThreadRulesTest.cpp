@@ -366,3 +366,22 @@ TEST(ThreadRulesDeathTest, ALoopThatDoesNotRunFailsItsTestInsteadOfHanging)
         },
         "its loop does not run");
 }
+
+// A pump inside a posted call, as the scripted user runs its steps: a worker's window call queued
+// behind that call, before the UI thread got to either, is served while the pump waits for it.
+TEST(ThreadRules, AWorkerCallQueuedBehindAPostedCallIsServedByAPumpInThatCall)
+{
+    SxhTestDriver d;
+    std::atomic<bool> ran{false}, ended{false};
+    BOOL served = FALSE;
+    SxhPostToUiThread(
+        [&]
+        {
+            served = d.PumpUntil([&] { return ran.load(); }, 3000);
+            ended = true;
+        });
+    std::thread worker([&] { SxhCarryToUiThread([&] { ran = true; }); });
+    worker.join();
+    ASSERT_TRUE(d.PumpUntil([&] { return ended.load(); }, 10000));
+    EXPECT_TRUE(served);
+}
