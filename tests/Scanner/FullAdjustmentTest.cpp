@@ -1,13 +1,14 @@
 // The light correction against the simulated unit: the white sheet over the empty path, the two
 // table files and the table's way into the flash.
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Afx.h"
@@ -451,12 +452,22 @@ class SensorAdjustmentTest : public DokotaiTest
 {
 protected:
     // A restart keeps the unit off the bus until the simulator's watcher brings it back, which a
-    // busy machine can delay past the reopen: wait for it in real time, bounded, then reopen.
+    // busy machine can delay past the reopen: wait for its arrival, bounded, then reopen.
     void ReopenOnceBack()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!device->IsPresent() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::mutex m;
+        std::condition_variable arrived;
+        const int listener = device->AddBusListener(
+            [&](bool)
+            {
+                std::lock_guard<std::mutex> l(m);
+                arrived.notify_all();
+            });
+        {
+            std::unique_lock<std::mutex> l(m);
+            arrived.wait_for(l, std::chrono::seconds(10), [&] { return device->IsPresent(); });
+        }
+        device->RemoveBusListener(listener);
         ASSERT_TRUE(device->IsPresent());
         scanner->CloseDevice();
         ASSERT_TRUE(scanner->OpenByName(kStiName));
