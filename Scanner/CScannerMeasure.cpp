@@ -103,6 +103,20 @@ void ReadPage(CScanner& s, PageBuffer& packed, size_t expected)
     }
 }
 
+// Adds each line of the page to the sums as soon as `unpack` has put it into one small buffer, while
+// it is still in the cache: the page is never held unpacked.
+template <class Unpack>
+void SumUnpackedLines(CSumBuf& sums, const PageBuffer& packed, INT_PTR bytesPerLine, int samples, Unpack unpack)
+{
+    std::vector<WORD> line(size_t(samples) + 1);
+    const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
+    for (INT_PTR y = 0; y < lines; y++)
+    {
+        unpack(line.data(), packed.data() + y * bytesPerLine);
+        sums.AccumulateWords(line.data(), samples);
+    }
+}
+
 void SetLeds(CScanner& s, const int* ids, int count, int value)
 {
     for (int i = 0; i < count; i++)
@@ -172,32 +186,25 @@ int CScanner::MeasureLines(CSumBuf& sums, BOOL setup, int flags)
     PageBuffer packed;
     ReadPage(*this, packed, size_t(std::max(nLines, 0)) * size_t(bytesPerLine));
 
-    const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
     const int samples = sides * channels * pixels;
-    // Each line is unpacked into one small buffer and summed at once, while it is still in the cache:
-    // the page is never held unpacked.
-    std::vector<WORD> line(size_t(samples) + 1);
     const INT_PTR planeBytes = bytesPerLine / channels;
     const BOOL perChannel = byScanFormat == 16 && bDuplex;
     const BOOL plain = IsModelH480();
     const int share = sides * pixels;
     sums.SetSize(samples);
     sums.Clear();
-    for (INT_PTR y = 0; y < lines; y++)
-    {
-        const BYTE* in = packed.data() + y * bytesPerLine;
+    SumUnpackedLines(sums, packed, bytesPerLine, samples, [&](WORD* line, const BYTE* in) {
         if (!perChannel)
-            Expand12To16Bit(line.data(), in, samples);
+            Expand12To16Bit(line, in, samples);
         else
             for (int c = 0; c < channels; c++)
             {
                 if (plain)
-                    Expand12To16Bit(line.data() + c * share, in + c * planeBytes, share);
+                    Expand12To16Bit(line + c * share, in + c * planeBytes, share);
                 else
-                    UnpackSideChips(line.data() + c * share, in + c * planeBytes, share);
+                    UnpackSideChips(line + c * share, in + c * planeBytes, share);
             }
-        sums.AccumulateWords(line.data(), samples);
-    }
+    });
     // The packed page is not needed past this point.
     packed.Release();
     sums.Normalize();
@@ -312,20 +319,13 @@ void CScanner::ReadLineSums(CSumBuf& sums)
     PageBuffer packed;
     ReadPage(*this, packed, size_t(std::max(nLines, 0)) * size_t(bytesPerLine));
 
-    const INT_PTR lines = INT_PTR(packed.size()) / bytesPerLine;
     sums.SetSize(cells);
     sums.Clear();
     if (wBitsPerSample == 12)
-    {
-        std::vector<WORD> line(size_t(cells) + 1);
-        for (INT_PTR y = 0; y < lines; y++)
-        {
-            Expand12To16Bit(line.data(), packed.data() + y * bytesPerLine, cells);
-            sums.AccumulateWords(line.data(), cells);
-        }
-    }
+        SumUnpackedLines(sums, packed, bytesPerLine, cells,
+                         [cells](WORD* line, const BYTE* in) { Expand12To16Bit(line, in, cells); });
     else
-        sums.AccumulateBytes(packed.data(), cells, int(bytesPerLine), int(lines));
+        sums.AccumulateBytes(packed.data(), cells, int(bytesPerLine), int(packed.size() / size_t(bytesPerLine)));
     sums.Normalize();
 }
 
