@@ -136,9 +136,10 @@ void CLEDQualityDlg::OnDestroy()
 
 void CLEDQualityDlg::OnBnClickedSave()
 {
-    char temp[MAX_PATH] = "";
-    ::GetTempPathA(sizeof temp, temp);
-    const CString folder(temp);
+    // A refused temporary folder saves nothing, rather than into whatever folder is current.
+    const CString folder = GetTempFolder();
+    if (folder.IsEmpty())
+        return;
     CCritSectionLock lock(m_Lock);
     const struct
     {

@@ -317,12 +317,16 @@ void CScallingControlDialog::OnBnClickedScan()
         scanner->AdjustLampAnapro();
         CImage front, back;
         scanner->ScanImageFrontBack(front, back, 0, 0, pixels, lines, r.dpi, r.dpi, s.flag, TRUE);
-        char folder[MAX_PATH] = "";
-        ::GetTempPathA(MAX_PATH, folder);
-        m_strFrontPath = CString(folder) + "PreViewFront" + ".bmp";
-        m_strBackPath = CString(folder) + "PreViewBack" + ".bmp";
-        front.SaveBmp(m_strFrontPath);
-        back.SaveBmp(m_strBackPath);
+        // A refused temporary folder leaves the views empty: nothing is written into whatever folder is
+        // current, and the page before this one is not shown as if it were this one.
+        const CString folder = GetTempFolder();
+        m_strFrontPath = folder.IsEmpty() ? CString() : folder + "PreViewFront" + ".bmp";
+        m_strBackPath = folder.IsEmpty() ? CString() : folder + "PreViewBack" + ".bmp";
+        if (!folder.IsEmpty())
+        {
+            front.SaveBmp(m_strFrontPath);
+            back.SaveBmp(m_strBackPath);
+        }
     }
     catch (CCmdError* e)
     {

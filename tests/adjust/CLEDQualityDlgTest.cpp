@@ -189,4 +189,20 @@ TEST_F(LEDQualityTest, ClosingWhileTheWorkerIsInsideACommandJoinsIt)
     EXPECT_EQ(SimCommandCount(*device, 0x28, 0x00), commands) << "the worker ended with the dialog";
     EXPECT_EQ(hold.HeldCount(), 1);
 }
+
+TEST_F(LEDQualityTest, ARefusedTemporaryFolderSavesNothingAnywhere)
+{
+    RefusedTempFolder refused(Scratch("current"));
+    Run(
+        [&](ProbedLEDQualityDlg& dlg, CDialog& shown)
+        {
+            driver.Click(shown, IDC_LQ_START);
+            ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Measured() >= 1; }, 20000));
+            driver.Click(shown, IDC_LQ_STOP);
+            driver.Click(shown, IDC_LQ_SAVE);
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    EXPECT_EQ(refused.WrittenHere(), std::vector<std::string>{});
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
 } // namespace

@@ -19,6 +19,20 @@ namespace
 {
 const SimSense kNotReady{2, 0x04, 0x00};
 
+// What ImageMagick says of an image, by its format string.
+std::string Identify(const std::string& format, const std::string& path)
+{
+    const std::string cmd = "identify -format '" + format + "' '" + path + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return "";
+    char out[256] = "";
+    const size_t n = fread(out, 1, sizeof out - 1, p);
+    out[n] = 0;
+    ::pclose(p);
+    return out;
+}
+
 class ScalingControlTest : public AppTest
 {
 protected:
@@ -53,6 +67,17 @@ protected:
     }
     // Paints the dialog now, as the screen would.
     void Paint(CDialog& dlg) { EXPECT_TRUE(driver.RenderToPng(dlg.m_hWnd, Scratch("scaling.png"))); }
+    // How much the front view varies as painted now: near 0 for an empty view.
+    double FrontViewSpread(CDialog& dlg)
+    {
+        CRect view;
+        dlg.GetDlgItem(IDC_SCALING_FRONT_VIEW)->GetWindowRect(&view);
+        dlg.ScreenToClient(&view);
+        char crop[64];
+        snprintf(crop, sizeof crop, "[%dx%d+%d+%d]", view.Width() - 8, view.Height() - 8, view.left + 4, view.top + 4);
+        Paint(dlg);
+        return std::atof(Identify("%[fx:standard_deviation]", Scratch("scaling.png") + crop).c_str());
+    }
     DWORD FactoryScale() { return device->Store().GetInt("scale.factory", 0x8000); }
     void Run(std::function<void(CDialog&)> step)
     {
@@ -192,35 +217,11 @@ TEST_F(ScalingControlTest, FailedWritesAreToldAndBootModeReadsAndResetsNothing)
     EXPECT_EQ(FactoryScale(), 32600u);
 }
 
-// What ImageMagick says of an image, by its format string.
-std::string Identify(const std::string& format, const std::string& path)
-{
-    const std::string cmd = "identify -format '" + format + "' '" + path + "' 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return "";
-    char out[256] = "";
-    const size_t n = fread(out, 1, sizeof out - 1, p);
-    out[n] = 0;
-    ::pclose(p);
-    return out;
-}
-
 TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem)
 {
     std::string front, back;
     Run([&](CDialog& dlg) {
-        // The front view's place in the dialog's picture.
-        CRect view;
-        dlg.GetDlgItem(IDC_SCALING_FRONT_VIEW)->GetWindowRect(&view);
-        dlg.ScreenToClient(&view);
-        char crop[64];
-        snprintf(crop, sizeof crop, "[%dx%d+%d+%d]", view.Width() - 8, view.Height() - 8, view.left + 4, view.top + 4);
-        const std::string picture = Scratch("scaling.png");
-        auto viewSpread = [&] {
-            Paint(dlg);
-            return std::atof(Identify("%[fx:standard_deviation]", picture + crop).c_str());
-        };
+        auto viewSpread = [&] { return FrontViewSpread(dlg); };
 
         // No preview yet: zoom and panning paint nothing and keep the bars in range.
         driver.Scroll(dlg, IDC_SCALING_ZOOM, SB_RIGHT);
@@ -261,6 +262,23 @@ TEST_F(ScalingControlTest, PreviewScanWritesBothSidesAndPaintsWithAndWithoutThem
     });
     EXPECT_NE(::access(front.c_str(), F_OK), 0) << "the dialog removes its previews";
     EXPECT_NE(::access(back.c_str(), F_OK), 0);
+}
+
+// A refused temporary folder, from the second scan on: nothing is written into the current folder, and
+// the views no longer show the first page.
+TEST_F(ScalingControlTest, ARefusedTemporaryFolderWritesNoPreviewAndDropsTheOldOne)
+{
+    Run([&](CDialog& dlg) {
+        SimPaperOf(*device).AddSheets(SimSheet::Document(), 2);
+        driver.Click(dlg, IDC_SCALING_SCAN);
+        ASSERT_GT(FrontViewSpread(dlg), 0.1) << "the first page is drawn";
+
+        RefusedTempFolder refused(Scratch("current"));
+        driver.Click(dlg, IDC_SCALING_SCAN);
+        EXPECT_TRUE(driver.MessageBoxes().empty());
+        EXPECT_EQ(refused.WrittenHere(), std::vector<std::string>{});
+        EXPECT_LT(FrontViewSpread(dlg), 0.01) << "the first page is no longer shown";
+    });
 }
 
 // Memory that runs short after the page came in, while its two sides are cut out: the dialog says

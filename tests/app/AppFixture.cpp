@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ProgramUtil.h"
+#include "WinTempFolder.h"
 #include "Windows.h"
 
 const char* const kTestCodes[7] = {"TESTSERVA", "TESTSERVB", "TESTSERVC", "TESTFACT",
@@ -41,6 +42,33 @@ void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>
     }
     out.close();
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+RefusedTempFolder::RefusedTempFolder(const std::string& current)
+    : m_old(std::filesystem::current_path()), m_current(current)
+{
+    const std::string folder = SxhPrivateTempFolder();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    std::filesystem::create_directories(m_current);
+    std::filesystem::current_path(m_current);
+    char temp[MAX_PATH] = "";
+    EXPECT_EQ(GetTempPathA(MAX_PATH, temp), 0u) << "the temporary folder is still given: " << temp;
+}
+
+RefusedTempFolder::~RefusedTempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_old, ignored);
+    std::filesystem::remove(SxhPrivateTempFolder(), ignored);
+}
+
+std::vector<std::string> RefusedTempFolder::WrittenHere() const
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_current))
+        names.push_back(e.path().filename().string());
+    return names;
 }
 
 AppTest::AppTest()

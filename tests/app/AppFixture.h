@@ -42,6 +42,22 @@ inline std::string ReadAll(const std::string& file)
     return s.str();
 }
 
+// The tool's temporary folder refused (a file where the folder belongs), and the current folder moved
+// to an empty one for as long as this lives, so a test sees what was written there instead.
+class RefusedTempFolder
+{
+public:
+    explicit RefusedTempFolder(const std::string& current);
+    ~RefusedTempFolder();
+    RefusedTempFolder(const RefusedTempFolder&) = delete;
+    RefusedTempFolder& operator=(const RefusedTempFolder&) = delete;
+    // The names of the files in the current folder.
+    std::vector<std::string> WrittenHere() const;
+
+private:
+    std::filesystem::path m_old, m_current;
+};
+
 class AppTest : public ::testing::Test
 {
 protected:
