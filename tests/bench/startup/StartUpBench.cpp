@@ -332,7 +332,8 @@ void BM_StartUpPair(benchmark::State& state)
     state.counters["tool_peak_MB"] = double(g_tool.peakKiB) / 1024;
 }
 
-BENCHMARK(BM_StartUpPair)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+// Nine pairs gave ratios up to a tenth apart in two runs in a row; the median of more pairs moves less.
+BENCHMARK(BM_StartUpPair)->Unit(benchmark::kMillisecond)->Iterations(25)->UseManualTime();
 } // namespace
 
 int main(int argc, char** argv)
