@@ -221,6 +221,30 @@ void SimDevice::StopWatcher()
         t.detach(); // a listener that moves the device from the watcher itself
 }
 
+bool SimDevice::WaitUntilPresent(DWORD realMs)
+{
+    // Shared with the listener: a notice copied before the removal may still arrive after this returns.
+    struct Arrival
+    {
+        std::mutex m;
+        std::condition_variable cv;
+    };
+    const auto arrival = std::make_shared<Arrival>();
+    const int id = AddBusListener(
+        [arrival](bool)
+        {
+            std::lock_guard<std::mutex> l(arrival->m);
+            arrival->cv.notify_all();
+        });
+    bool present;
+    {
+        std::unique_lock<std::mutex> l(arrival->m);
+        present = arrival->cv.wait_for(l, std::chrono::milliseconds(realMs), [this] { return IsPresent(); });
+    }
+    RemoveBusListener(id);
+    return present;
+}
+
 int SimDevice::AddBusListener(std::function<void(bool)> listener)
 {
     std::lock_guard<std::mutex> lock(m_listenLock);

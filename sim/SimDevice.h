@@ -90,6 +90,8 @@ public:
     void LeaveBus(DWORD backAfterMs = INFINITE);
     void ReturnToBus();
     bool IsPresent() const;
+    // Waits, at most realMs of real time, until the unit is on the bus; true when it is.
+    bool WaitUntilPresent(DWORD realMs);
     // Called outside the device lock with true on arrival, false on removal.
     int AddBusListener(std::function<void(bool present)> listener);
     void RemoveBusListener(int id);

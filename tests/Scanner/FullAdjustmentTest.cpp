@@ -1,13 +1,11 @@
 // The light correction against the simulated unit: the white sheet over the empty path, the two
 // table files and the table's way into the flash.
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -455,20 +453,7 @@ protected:
     // busy machine can delay past the reopen: wait for its arrival, bounded, then reopen.
     void ReopenOnceBack()
     {
-        std::mutex m;
-        std::condition_variable arrived;
-        const int listener = device->AddBusListener(
-            [&](bool)
-            {
-                std::lock_guard<std::mutex> l(m);
-                arrived.notify_all();
-            });
-        {
-            std::unique_lock<std::mutex> l(m);
-            arrived.wait_for(l, std::chrono::seconds(10), [&] { return device->IsPresent(); });
-        }
-        device->RemoveBusListener(listener);
-        ASSERT_TRUE(device->IsPresent());
+        ASSERT_TRUE(device->WaitUntilPresent(10000));
         scanner->CloseDevice();
         ASSERT_TRUE(scanner->OpenByName(kStiName));
     }

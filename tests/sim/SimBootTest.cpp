@@ -32,9 +32,7 @@ struct ClockedDevice
     bool ComeBack(ULONGLONG ms)
     {
         *now += ms;
-        for (int i = 0; i < 2000 && !dev->IsPresent(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return dev->IsPresent();
+        return dev->WaitUntilPresent(2000);
     }
 };
 

@@ -27,12 +27,6 @@ DWORD ReadIn(SimDevice& dev, const std::vector<BYTE>& cdb, DWORD n, std::vector<
     return o;
 }
 
-bool WaitPresent(SimDevice& dev)
-{
-    for (int i = 0; i < 2000 && !dev.IsPresent(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return dev.IsPresent();
-}
 } // namespace
 
 TEST(SimFaults, RulesMatchBySubCodeAndCdbBytesAfterSkippingTheFirstMatches)
@@ -123,7 +117,7 @@ TEST(SimFaults, LeavingTheBusAtCommandKComesBackAsAsked)
             EXPECT_FALSE(dev.IsPresent()) << c.name;
             continue;
         }
-        ASSERT_TRUE(WaitPresent(dev)) << c.name;
+        ASSERT_TRUE(dev.WaitUntilPresent(2000)) << c.name;
         EXPECT_EQ(dev.InBootMode(), c.inBoot) << c.name;
         EXPECT_EQ(Outcome(SendNone(dev, kTur)), 0u) << c.name;
     }
@@ -182,7 +176,7 @@ TEST(SimFaults, NamedFaultsSpoilTheirCommands)
              EXPECT_EQ(Outcome(SendOut(dev, Cdb10(0x2D, kBlock, 1), {0})), 0u) << "image still valid";
              EXPECT_EQ(Outcome(SendNone(dev, Cdb10(0x2C, 0x10060000, 0))), 0u);
              EXPECT_EQ(Outcome(SendOut(dev, Cdb10(0x2D, 0x10060000, 1), {0})), kOutcomeAbsent);
-             ASSERT_TRUE(WaitPresent(dev));
+             ASSERT_TRUE(dev.WaitUntilPresent(2000));
              EXPECT_TRUE(dev.InBootMode());
          }},
         {"re-enumeration never", SimNamedFault::ReenumerationDelay, INFINITE,
