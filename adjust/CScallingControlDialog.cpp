@@ -319,11 +319,13 @@ void CScallingControlDialog::OnBnClickedScan()
         scanner->ScanImageFrontBack(front, back, 0, 0, pixels, lines, r.dpi, r.dpi, s.flag, TRUE);
         // A refused temporary folder leaves the views empty: nothing is written into whatever folder is
         // current, and the page before this one is not shown as if it were this one.
+        m_strFrontPath.Empty();
+        m_strBackPath.Empty();
         const CString folder = GetTempFolder();
-        m_strFrontPath = folder.IsEmpty() ? CString() : folder + "PreViewFront" + ".bmp";
-        m_strBackPath = folder.IsEmpty() ? CString() : folder + "PreViewBack" + ".bmp";
         if (!folder.IsEmpty())
         {
+            m_strFrontPath = folder + "PreViewFront" + ".bmp";
+            m_strBackPath = folder + "PreViewBack" + ".bmp";
             front.SaveBmp(m_strFrontPath);
             back.SaveBmp(m_strBackPath);
         }
