@@ -644,6 +644,10 @@ HWND GetLastActivePopup(HWND hWnd)
 
 HWND GetActiveWindow()
 {
+    // Every window belongs to the UI thread: another thread has none active, as on Windows a
+    // thread without windows has not.
+    if (!SxhIsUiThread())
+        return NULL;
     return Read(
         [&]() -> HWND
         {

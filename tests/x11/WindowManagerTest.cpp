@@ -1,7 +1,8 @@
 // The windows as a window manager on a real X server sees them: owned windows are transients of
 // their owners and stay above them when the owner is clicked, a topmost box stays above a window
 // shown after it, captions are the ones given (an empty one stays empty), and the frame offers
-// only the buttons that the style asks for.
+// only the buttons that the style asks for. The tool's own dialogs keep their windows above the
+// dialog they came from, also where that dialog is nobody's main window.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -12,12 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CPropertyPage.h"
 #include "CPropertySheet.h"
+#include "CZeltoToolApp.h"
+#include "SimBus.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
 
@@ -220,12 +225,14 @@ INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM)
     return msg == WM_INITDIALOG;
 }
 
-// Runs step inside every modal loop that starts (dialogs and message boxes), then ends the loop.
+// Runs step inside every modal loop that starts (dialogs and message boxes), then ends the loop
+// with result.
 class ModalSpy : public SxhUiObserver
 {
 public:
-    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr)
-        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep))
+    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr,
+                      INT_PTR result = IDOK)
+        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep)), m_result(result)
     {
         SxhSetUiObserver(this);
     }
@@ -233,7 +240,7 @@ public:
     void OnModalStart(HWND h) override
     {
         m_step(h);
-        ::EndDialog(h, IDOK);
+        ::EndDialog(h, m_result);
     }
     void OnModalEnd(HWND) override {}
     // The real picker is shown; the step runs inside its loop.
@@ -247,6 +254,7 @@ public:
 private:
     std::function<void(HWND)> m_step;
     std::function<void()> m_pickerStep;
+    INT_PTR m_result;
 };
 
 class WindowManager : public ::testing::Test
@@ -541,5 +549,67 @@ TEST_F(WindowManager, TheFrameOffersOnlyTheButtonsTheStyleAsksFor)
         // The window manager's own verdict (this one offers minimising to every window).
         EXPECT_EQ(m_x.HasAtom(X(h), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximize);
     }
+}
+// The tool's own dialogs: its application object, and the simulated unit for those that talk to it.
+class WindowManagerWithTool : public WindowManager
+{
+protected:
+    void OpenUnit()
+    {
+        m_sim.emplace(m_device);
+        ASSERT_TRUE(m_app.m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+    }
+
+    std::shared_ptr<SimDevice> m_device = std::make_shared<SimDevice>();
+    std::optional<SimInstallGuard> m_sim;
+    CZeltoToolApp m_app;
+};
+
+// Factory QA Mode is nobody's main window, yet the serial number dialog that its step 1 opens
+// without a parent belongs to it: a click on Factory QA Mode leaves that dialog above and active.
+TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterAClickOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenUnit());
+    HWND qa = NULL;
+    unsigned long qaWindow = 0, transientFor = 0;
+    bool opened = false, caughtUp = false, above = false, active = false;
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            switch (SxhGetDialogTemplateId(h))
+            {
+            case IDD_FACTORY_QA:
+                qa = h;
+                ASSERT_TRUE(Managed(h));
+                qaWindow = X(h);
+                ::SendMessageA(::GetDlgItem(h, IDC_QA_SERIAL_INPUT), BM_CLICK, 0, 0);
+                break;
+            case IDD_SERIAL_INPUT:
+            {
+                opened = true;
+                ASSERT_TRUE(Managed(h));
+                ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(qaWindow); }));
+                transientFor = m_x.TransientFor(X(h));
+                // The corner of Factory QA Mode lies outside the smaller serial number dialog.
+                RECT q = m_x.ScreenRect(qaWindow);
+                m_x.Click(int(q.left) + 4, int(q.top) + 4);
+                caughtUp = m_x.WindowManagerCaughtUp();
+                above = m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
+                active = WaitFor([&] { return m_x.Active() == X(h); });
+                above = above && m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
+                break;
+            }
+            default:
+                ADD_FAILURE() << "a window of template " << SxhGetDialogTemplateId(h) << " opened";
+            }
+        },
+        nullptr, IDCANCEL);
+    m_app.RunFactoryQAMode();
+    ASSERT_NE(qa, nullptr) << "Factory QA Mode never ran";
+    EXPECT_TRUE(opened) << "no serial number dialog";
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(transientFor, qaWindow) << "WM_TRANSIENT_FOR does not name Factory QA Mode";
+    EXPECT_TRUE(above) << "Factory QA Mode came up over the serial number dialog";
+    EXPECT_TRUE(active) << "the serial number dialog was not activated again";
 }
 } // namespace
