@@ -2,7 +2,7 @@
 // their owners and stay above them when the owner is clicked, a topmost box stays above a window
 // shown after it, captions are the ones given (an empty one stays empty), and the frame offers
 // only the buttons that the style asks for. The tool's own dialogs keep their windows above the
-// dialog they came from, also where that dialog is nobody's main window.
+// dialog they came from, also where that dialog is nobody's main window or not shown yet.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "CFirmLoadDialog.h"
 #include "CPropertyPage.h"
 #include "CPropertySheet.h"
 #include "CZeltoToolApp.h"
+#include "LocDialog.h"
 #include "SimBus.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
@@ -611,5 +613,62 @@ TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterA
     EXPECT_EQ(transientFor, qaWindow) << "WM_TRANSIENT_FOR does not name Factory QA Mode";
     EXPECT_TRUE(above) << "Factory QA Mode came up over the serial number dialog";
     EXPECT_TRUE(active) << "the serial number dialog was not activated again";
+}
+
+// The firmware load opens its "Open" picker while its dialog initialises, before that dialog is
+// shown: the picker goes with the main dialog instead, and stays above it and active after a click
+// on it.
+TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStaysAboveTheMainDialog)
+{
+    CDialog mainDialog; // stands in for the main dialog, the application's main window
+    ASSERT_TRUE(mainDialog.CreateIndirect(&kOwnerTemplate));
+    mainDialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Managed(mainDialog.m_hWnd));
+    m_app.m_pMainWnd = &mainDialog;
+    const unsigned long main = X(mainDialog.m_hWnd);
+    // Windows closed before may still be listed for a while.
+    const std::vector<unsigned long> before = m_x.Stacking();
+    auto isNew = [&](unsigned long w) { return std::find(before.begin(), before.end(), w) == before.end(); };
+    unsigned long picker = 0, transientFor = 0;
+    bool caughtUp = false, above = false, active = false;
+    ModalSpy spy([](HWND h)
+                 { ADD_FAILURE() << "a window of template " << SxhGetDialogTemplateId(h) << " opened"; },
+                 [&]
+                 {
+                     WaitFor(
+                         [&]
+                         {
+                             for (unsigned long w : m_x.Stacking())
+                                 if (isNew(w))
+                                     picker = w;
+                             return picker != 0;
+                         });
+                     if (picker && WaitFor([&] { return m_x.StackPos(picker) > m_x.StackPos(main); }))
+                     {
+                         transientFor = m_x.TransientFor(picker);
+                         RECT o = m_x.ScreenRect(main);
+                         m_x.Click(int(o.left) + 4, int(o.top) + 4);
+                         caughtUp = m_x.WindowManagerCaughtUp();
+                         above = m_x.StackPos(picker) > m_x.StackPos(main);
+                         active = WaitFor([&] { return m_x.Active() == picker; });
+                         above = above && m_x.StackPos(picker) > m_x.StackPos(main);
+                     }
+                     if (picker)
+                         m_x.Close(picker);
+                     // The picker runs on this thread: one that is not gone can never end.
+                     if (!picker || !WaitFor([&] { return m_x.StackPos(picker) < 0; }))
+                     {
+                         ADD_FAILURE() << "the picker never came or never went";
+                         fflush(stdout);
+                         std::_Exit(1);
+                     }
+                 });
+    CFirmLoadDialog dlg;
+    EXPECT_EQ(LocDoModal(dlg, IDD_FIRM_LOAD), 1) << "the picker was not cancelled";
+    m_app.m_pMainWnd = NULL;
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(transientFor, main) << "WM_TRANSIENT_FOR does not name the main dialog";
+    EXPECT_TRUE(above) << "the main dialog came up over the picker";
+    EXPECT_TRUE(active) << "the disabled main dialog kept the focus";
 }
 } // namespace
