@@ -155,8 +155,6 @@ CWinApp* AfxGetApp() { return g_app; }
 
 LPCSTR AfxGetAppName() { return g_app ? g_app->m_pszAppName : NULL; }
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : NULL; }
-
 HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : GetModuleHandleA(NULL); }
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }

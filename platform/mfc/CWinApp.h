@@ -50,7 +50,7 @@ private:
 CWinApp* AfxGetApp();
 // The application's name; NULL when there is no application object.
 LPCSTR AfxGetAppName();
-// The application's main window (m_pMainWnd); NULL without an application.
+// The application's GetMainWnd; NULL without an application. The window layer defines it.
 CWnd* AfxGetMainWnd();
 // The program module; resources come from the program itself.
 HINSTANCE AfxGetInstanceHandle();

@@ -30,6 +30,9 @@ public:
     BOOL SetThreadPriority(int nPriority);
     // Deletes the object when m_bAutoDelete is set.
     virtual void Delete();
+    // m_pMainWnd, else the window active in the calling thread (none in a thread without
+    // windows). The window layer defines it.
+    CWnd* GetMainWnd();
 
     operator HANDLE() const { return m_hThread; }
 

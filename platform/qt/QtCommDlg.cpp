@@ -1,6 +1,5 @@
 // The file pickers over QFileDialog, answered by the test driver when one is installed.
 #include <QFileDialog>
-#include <QWindow>
 
 #include <cstring>
 #include <memory>
@@ -110,14 +109,8 @@ BOOL RunPicker(LPOPENFILENAMEA o, bool open)
     parts.build = [&](HWND top)
     {
         dlg = std::make_unique<QFileDialog>();
-        if (Window* t = Find(top); t && t->widget)
-        {
-            // Kept above its owner, as a modal window is.
-            dlg->winId();
-            t->widget->winId();
-            if (QWindow* mine = dlg->windowHandle())
-                mine->setTransientParent(t->widget->windowHandle());
-        }
+        // Kept above its owner, as a modal window is.
+        KeepAboveOwner(dlg.get(), top);
         dlg->setOption(QFileDialog::DontUseNativeDialog);
         dlg->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dlg->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

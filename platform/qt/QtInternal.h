@@ -146,6 +146,8 @@ LRESULT NotifyNm(Window* w, NMHDR* hdr); // WM_NOTIFY to the parent
 void SetRect(Window* w, const QRect& r, bool sendSize);
 void ApplyGeometry(Window* w); // the widget takes the record's rectangle
 void ShowCaption(Window* w, QWidget* wd); // a top-level window's text as its caption
+// The native window of mine, a transient of owner's nearest shown window (owner and up).
+void KeepAboveOwner(QWidget* mine, HWND owner);
 void MarkBusy(HWND h, int delta); // a widget's signal is being handled
 
 // The lock of the window records: held by the UI thread while it changes what other threads read,

@@ -644,6 +644,10 @@ HWND GetLastActivePopup(HWND hWnd)
 
 HWND GetActiveWindow()
 {
+    // Every window belongs to the UI thread: another thread has none active, as on Windows a
+    // thread without windows has not.
+    if (!SxhIsUiThread())
+        return NULL;
     return Read(
         [&]() -> HWND
         {
@@ -816,13 +820,7 @@ namespace
 // the window system's transient of its owner, kept above it, never behind.
 void PrepareNativeWindow(Window* w)
 {
-    w->widget->winId();
-    if (Window* o = Find(w->owner); o && o->widget)
-    {
-        o->widget->winId();
-        if (QWindow* mine = w->widget->windowHandle())
-            mine->setTransientParent(o->widget->windowHandle());
-    }
+    KeepAboveOwner(w->widget, w->owner);
 }
 
 void CentreTopLevel(Window* w)
@@ -841,6 +839,25 @@ void CentreTopLevel(Window* w)
     SetRect(w, r, false);
 }
 } // namespace
+
+// The window manager keeps a transient above the window it names only while that one is mapped: a
+// window whose owner is not shown yet (a picker opened while its dialog initialises) goes with the
+// nearest shown owner above it.
+void sxh::KeepAboveOwner(QWidget* mine, HWND owner)
+{
+    Window* o = Find(owner);
+    while (o && !(o->widget && o->widget->isVisible()))
+        o = Find(o->owner);
+    QWindow* above = nullptr;
+    if (o)
+    {
+        o->widget->winId();
+        above = o->widget->windowHandle();
+    }
+    mine->winId();
+    if (QWindow* w = mine->windowHandle())
+        w->setTransientParent(above);
+}
 
 // Windows leaves an empty caption empty; Qt would name such a window after the program, and a
 // window manager names a window without a name itself, so the frame is given one blank instead.

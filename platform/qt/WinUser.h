@@ -231,6 +231,7 @@ HWND GetParent(HWND hWnd);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetTopWindow(HWND hWnd);
 HWND GetLastActivePopup(HWND hWnd);
+// The newest top-level window that is shown and enabled; NULL outside the UI thread.
 HWND GetActiveWindow();
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString);
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);

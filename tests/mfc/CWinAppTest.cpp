@@ -131,7 +131,7 @@ TEST(CWinApp, AfxGetAppAnswersTheNewestObject)
         app.SetRegistryKey(kKey);
         EXPECT_STREQ(app.m_pszRegistryKey, kKey);
         EXPECT_STREQ(app.m_pszProfileName, "SXH480 Tool");
-        EXPECT_EQ(AfxGetMainWnd(), nullptr);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
 
         // The application replaces its name with a heap copy of its own, as it may.
         free(const_cast<char*>(app.m_pszAppName));

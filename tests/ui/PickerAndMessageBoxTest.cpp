@@ -1,9 +1,13 @@
-// Message boxes are windows with the buttons of their flags; file pickers are answered by rule.
+// Message boxes are windows with the buttons of their flags; file pickers are answered by rule;
+// what opens without a parent belongs to the main window, else to the active one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "AfxWin.h"
+#include "SampleDialog.h"
 #include "SxhTestDriver.h"
 
 namespace
@@ -84,6 +88,81 @@ TEST(MessageBoxes, ADialogsMessageBoxIsOwnedByIt)
     EXPECT_EQ(d.MessageBoxes()[0].type & MB_TOPMOST, MB_TOPMOST);
     EXPECT_NE(d.MessageBoxes()[0].owner, (HWND)NULL);
     EXPECT_FALSE(d.MessageBoxes()[0].fromWorker);
+}
+
+// As the factory dialog runs: nothing is the main window, so a box, a dialog or a picker opened
+// without a parent belongs to the active window, and one opened by a worker, whose thread has no
+// window active, to nobody.
+TEST(Owners, WithoutAMainWindowWhatOpensWithoutParentBelongsToTheActiveWindow)
+{
+    static const SXH_DLGITEM kItems[] = {
+        {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+         0},
+    };
+    static const SXH_DLGTEMPLATE kInner = {9996,
+                                           "Inner",
+                                           0,
+                                           0,
+                                           120,
+                                           60,
+                                           WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                           0,
+                                           "MS Sans Serif",
+                                           8,
+                                           kItems,
+                                           1,
+                                           NULL};
+    CWinApp app("Owners");
+    SxhTestDriver d;
+    d.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
+    d.AnswerFileDialog([](const SxhFileDialogInfo&) { return true; }, "");
+    EXPECT_EQ(AfxGetMainWnd(), nullptr) << "no window yet";
+    CSampleDialog active;
+    CWnd* mainSeen = nullptr;
+    HWND shown = NULL, dialogOwner = NULL, modelessOwner = NULL;
+    d.OnModal(kInner.id,
+              [&](CDialog& inner)
+              {
+                  dialogOwner = ::GetWindow(inner.m_hWnd, GW_OWNER);
+                  inner.EndDialog(IDOK);
+              });
+    d.OnModal(IDD_CONTROL_SAMPLE,
+              [&](CDialog&)
+              {
+                  shown = active.m_hWnd;
+                  mainSeen = AfxGetMainWnd();
+                  AfxMessageBox("Without parent");
+                  CDialog inner;
+                  inner.InitModalIndirect(&kInner);
+                  inner.DoModal();
+                  CFileDialog picker(TRUE);
+                  picker.DoModal();
+                  CDialog modeless;
+                  if (modeless.CreateIndirect(&kInner))
+                      modelessOwner = ::GetWindow(modeless.m_hWnd, GW_OWNER);
+                  modeless.DestroyWindow();
+                  std::atomic<bool> done{false};
+                  std::thread worker(
+                      [&]
+                      {
+                          AfxMessageBox("From a worker");
+                          done = true;
+                      });
+                  d.PumpUntil([&] { return done.load(); }, 5000);
+                  worker.join();
+                  active.EndDialog(IDOK);
+              });
+    d.RunModal(active, 10000);
+    EXPECT_EQ(mainSeen, &active);
+    ASSERT_EQ(d.MessageBoxes().size(), 2u);
+    EXPECT_EQ(d.MessageBoxes()[0].owner, shown) << "the box";
+    EXPECT_EQ(dialogOwner, shown) << "the modal dialog";
+    ASSERT_EQ(d.FileDialogs().size(), 1u);
+    EXPECT_EQ(d.FileDialogs()[0].owner, shown) << "the picker";
+    EXPECT_EQ(modelessOwner, shown) << "the modeless dialog";
+    EXPECT_TRUE(d.MessageBoxes()[1].fromWorker);
+    EXPECT_EQ(d.MessageBoxes()[1].owner, HWND(NULL)) << "the worker's box";
+    EXPECT_TRUE(d.Failures().empty());
 }
 
 TEST(FilePickers, AnswersGetTheDefaultExtensionAndCancelGivesCancel)

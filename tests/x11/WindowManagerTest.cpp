@@ -1,7 +1,8 @@
 // The windows as a window manager on a real X server sees them: owned windows are transients of
 // their owners and stay above them when the owner is clicked, a topmost box stays above a window
 // shown after it, captions are the ones given (an empty one stays empty), and the frame offers
-// only the buttons that the style asks for.
+// only the buttons that the style asks for. The tool's own dialogs keep their windows above the
+// dialog they came from, also where that dialog is nobody's main window or not shown yet.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -12,12 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CFirmLoadDialog.h"
 #include "CPropertyPage.h"
 #include "CPropertySheet.h"
+#include "CZeltoToolApp.h"
+#include "LocDialog.h"
+#include "SimBus.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
 
@@ -220,12 +227,14 @@ INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM)
     return msg == WM_INITDIALOG;
 }
 
-// Runs step inside every modal loop that starts (dialogs and message boxes), then ends the loop.
+// Runs step inside every modal loop that starts (dialogs and message boxes), then ends the loop
+// with result.
 class ModalSpy : public SxhUiObserver
 {
 public:
-    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr)
-        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep))
+    explicit ModalSpy(std::function<void(HWND)> step, std::function<void()> pickerStep = nullptr,
+                      INT_PTR result = IDOK)
+        : m_step(std::move(step)), m_pickerStep(std::move(pickerStep)), m_result(result)
     {
         SxhSetUiObserver(this);
     }
@@ -233,7 +242,7 @@ public:
     void OnModalStart(HWND h) override
     {
         m_step(h);
-        ::EndDialog(h, IDOK);
+        ::EndDialog(h, m_result);
     }
     void OnModalEnd(HWND) override {}
     // The real picker is shown; the step runs inside its loop.
@@ -247,6 +256,7 @@ public:
 private:
     std::function<void(HWND)> m_step;
     std::function<void()> m_pickerStep;
+    INT_PTR m_result;
 };
 
 class WindowManager : public ::testing::Test
@@ -541,5 +551,124 @@ TEST_F(WindowManager, TheFrameOffersOnlyTheButtonsTheStyleAsksFor)
         // The window manager's own verdict (this one offers minimising to every window).
         EXPECT_EQ(m_x.HasAtom(X(h), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximize);
     }
+}
+// The tool's own dialogs: its application object, and the simulated unit for those that talk to it.
+class WindowManagerWithTool : public WindowManager
+{
+protected:
+    void OpenUnit()
+    {
+        m_sim.emplace(m_device);
+        ASSERT_TRUE(m_app.m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+    }
+
+    std::shared_ptr<SimDevice> m_device = std::make_shared<SimDevice>();
+    std::optional<SimInstallGuard> m_sim;
+    CZeltoToolApp m_app;
+};
+
+// Factory QA Mode is nobody's main window, yet the serial number dialog that its step 1 opens
+// without a parent belongs to it: a click on Factory QA Mode leaves that dialog above and active.
+TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterAClickOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenUnit());
+    HWND qa = NULL;
+    unsigned long qaWindow = 0, transientFor = 0;
+    bool opened = false, caughtUp = false, above = false, active = false;
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            switch (SxhGetDialogTemplateId(h))
+            {
+            case IDD_FACTORY_QA:
+                qa = h;
+                ASSERT_TRUE(Managed(h));
+                qaWindow = X(h);
+                ::SendMessageA(::GetDlgItem(h, IDC_QA_SERIAL_INPUT), BM_CLICK, 0, 0);
+                break;
+            case IDD_SERIAL_INPUT:
+            {
+                opened = true;
+                ASSERT_TRUE(Managed(h));
+                ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(qaWindow); }));
+                transientFor = m_x.TransientFor(X(h));
+                // The corner of Factory QA Mode lies outside the smaller serial number dialog.
+                RECT q = m_x.ScreenRect(qaWindow);
+                m_x.Click(int(q.left) + 4, int(q.top) + 4);
+                caughtUp = m_x.WindowManagerCaughtUp();
+                above = m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
+                active = WaitFor([&] { return m_x.Active() == X(h); });
+                above = above && m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
+                break;
+            }
+            default:
+                ADD_FAILURE() << "a window of template " << SxhGetDialogTemplateId(h) << " opened";
+            }
+        },
+        nullptr, IDCANCEL);
+    m_app.RunFactoryQAMode();
+    ASSERT_NE(qa, nullptr) << "Factory QA Mode never ran";
+    EXPECT_TRUE(opened) << "no serial number dialog";
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(transientFor, qaWindow) << "WM_TRANSIENT_FOR does not name Factory QA Mode";
+    EXPECT_TRUE(above) << "Factory QA Mode came up over the serial number dialog";
+    EXPECT_TRUE(active) << "the serial number dialog was not activated again";
+}
+
+// The firmware load opens its "Open" picker while its dialog initialises, before that dialog is
+// shown: the picker goes with the main dialog instead, and stays above it and active after a click
+// on it.
+TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStaysAboveTheMainDialog)
+{
+    CDialog mainDialog; // stands in for the main dialog, the application's main window
+    ASSERT_TRUE(mainDialog.CreateIndirect(&kOwnerTemplate));
+    mainDialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Managed(mainDialog.m_hWnd));
+    m_app.m_pMainWnd = &mainDialog;
+    const unsigned long main = X(mainDialog.m_hWnd);
+    // Windows closed before may still be listed for a while.
+    const std::vector<unsigned long> before = m_x.Stacking();
+    auto isNew = [&](unsigned long w) { return std::find(before.begin(), before.end(), w) == before.end(); };
+    unsigned long picker = 0, transientFor = 0;
+    bool caughtUp = false, above = false, active = false;
+    ModalSpy spy([](HWND h)
+                 { ADD_FAILURE() << "a window of template " << SxhGetDialogTemplateId(h) << " opened"; },
+                 [&]
+                 {
+                     WaitFor(
+                         [&]
+                         {
+                             for (unsigned long w : m_x.Stacking())
+                                 if (isNew(w))
+                                     picker = w;
+                             return picker != 0;
+                         });
+                     if (picker && WaitFor([&] { return m_x.StackPos(picker) > m_x.StackPos(main); }))
+                     {
+                         transientFor = m_x.TransientFor(picker);
+                         RECT o = m_x.ScreenRect(main);
+                         m_x.Click(int(o.left) + 4, int(o.top) + 4);
+                         caughtUp = m_x.WindowManagerCaughtUp();
+                         above = m_x.StackPos(picker) > m_x.StackPos(main);
+                         active = WaitFor([&] { return m_x.Active() == picker; });
+                         above = above && m_x.StackPos(picker) > m_x.StackPos(main);
+                     }
+                     if (picker)
+                         m_x.Close(picker);
+                     // The picker runs on this thread: one that is not gone can never end.
+                     if (!picker || !WaitFor([&] { return m_x.StackPos(picker) < 0; }))
+                     {
+                         ADD_FAILURE() << "the picker never came or never went";
+                         fflush(stdout);
+                         std::_Exit(1);
+                     }
+                 });
+    CFirmLoadDialog dlg;
+    EXPECT_EQ(LocDoModal(dlg, IDD_FIRM_LOAD), 1) << "the picker was not cancelled";
+    m_app.m_pMainWnd = NULL;
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(transientFor, main) << "WM_TRANSIENT_FOR does not name the main dialog";
+    EXPECT_TRUE(above) << "the main dialog came up over the picker";
+    EXPECT_TRUE(active) << "the disabled main dialog kept the focus";
 }
 } // namespace

@@ -4,6 +4,17 @@
 #include "CWinApp.h"
 #include "CWnd.h"
 
+CWnd* CWinThread::GetMainWnd()
+{
+    return m_pMainWnd ? m_pMainWnd : CWnd::GetActiveWindow();
+}
+
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetMainWnd() : NULL;
+}
+
 HWND AfxGetSafeOwner(CWnd* pParent)
 {
     HWND h = pParent ? pParent->m_hWnd : NULL;

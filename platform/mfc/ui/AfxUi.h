@@ -10,7 +10,8 @@ class CWnd;
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The prompt is a text of the string table.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
-// The window a message box or a dialog without a parent is owned by (NULL for none).
+// The window a message box or a dialog is owned by (NULL for none): the top-level window of
+// pParent, else of AfxGetMainWnd, and then the newest window it owns that is shown.
 HWND AfxGetSafeOwner(CWnd* pParent);
 
 // The program's icon and accelerator table of the resources (the application object's
