@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,13 +77,16 @@ struct FileHandle
             CloseHandle(h);
     }
 };
+
+std::string g_testTablePath;
 } // namespace
+
+void SetAccessCodeFilePathForTest(LPCSTR pszPath) { g_testTablePath = pszPath ? pszPath : ""; }
 
 CString GetAccessCodeFilePath()
 {
-    const char* named = std::getenv("SXH_ACCESS_CODES");
-    if (named && *named)
-        return CString(named);
+    if (!g_testTablePath.empty())
+        return CString(g_testTablePath.c_str());
     CString module = GetModulePath();
     return module.IsEmpty() ? module : ReplacePathExtension(module, "codes");
 }

@@ -35,9 +35,12 @@ struct AccessCodeTable
     BYTE verifiers[ACCESS_CODE_ENTRIES][ACCESS_CODE_KEY_BYTES] = {};
 };
 
-// $SXH_ACCESS_CODES when set (tests and the demonstration), else the program path with the
-// extension "codes".
+// The program path with the extension "codes". Nothing the user controls (a variable, an argument)
+// names another file: whoever did would choose the codes that the login accepts.
 CString GetAccessCodeFilePath();
+// Test programs: the table to read in place of the program's own (NULL or empty: the program's own
+// again). The program itself never calls it.
+void SetAccessCodeFilePathForTest(LPCSTR pszPath);
 
 AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table);
 // The table form of the text of a file; anything but the form above is ACCESS_CODES_DAMAGED.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "AccessCodes.h"
 #include "AppFixture.h"
 #include "DebugLog.h"
 #include "ProgramUtil.h"
@@ -238,7 +239,7 @@ TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
     {
         SCOPED_TRACE(c.name);
         c.spoil();
-        setenv("SXH_ACCESS_CODES", c.path.c_str(), 1);
+        SetAccessCodeFilePathForTest(c.path.c_str());
         app = std::make_unique<CZeltoToolApp>();
         const size_t boxes = driver.MessageBoxes().size();
         const size_t opened = driver.OpenedDialogs().size();
