@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CFileException.h"
 #include "CStdioFile.h"
 #include "ProgramUtil.h"
 #include "WinFile.h"
@@ -153,11 +154,19 @@ CString ReadKeyFileCode(LPCSTR pszPath)
 {
     CString code;
     CStdioFile file;
-    if (pszPath && *pszPath && file.Open(pszPath, CFile::modeRead | CFile::typeText))
+    if (!pszPath || !*pszPath || !file.Open(pszPath, CFile::modeRead | CFile::typeText))
+        return code;
+    // A key file that opens but cannot be read is no code either: the login moves on to the next source.
+    try
     {
         if (!file.ReadString(code))
             code.Empty();
         file.Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        code.Empty();
     }
     return code;
 }

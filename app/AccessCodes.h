@@ -47,7 +47,7 @@ AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table)
 AccessCodeFileStatus ParseAccessCodeTable(const CString& text, AccessCodeTable& table);
 
 // The code of the key file (the program path with the extension "KEY"): its first line, as it
-// stands; empty when there is no file or no line.
+// stands; empty when there is no file, no line, or the file cannot be read.
 CString ReadKeyFileCode(LPCSTR pszPath);
 
 // The level of the first entry that the code verifies against, compared as given (the caller

@@ -144,10 +144,11 @@ TEST_F(AppTest, CancelInThePasswordDialogEndsWithoutTouchingTheScanner)
 
 TEST_F(AppTest, LoginSources)
 {
+    static const char kFolder[] = "<folder>", kReadFails[] = "<read fails>";
     struct Case
     {
         const char* name;
-        const char* keyFile;   // NULL: none
+        const char* keyFile;   // NULL: none; kFolder, kReadFails: no file that can be read
         const char* profile;   // NULL: none
         std::vector<std::string> typed;
         int level;
@@ -156,6 +157,8 @@ TEST_F(AppTest, LoginSources)
     const Case cases[] = {
         {"lower-case key file", "testservc", NULL, {}, 1, "SERVICE"},
         {"wrong key file, profile", "NOSUCHCODE", "testmoni", {}, 4, "None"},
+        {"a folder in the key file's place, profile", kFolder, "testfact", {}, 5, "FACTORY"},
+        {"a key file whose reading fails, profile", kReadFails, "testfact", {}, 5, "FACTORY"},
         {"trailing blank, then typed", "TESTADMIN ", NULL, {"TESTADMIN "}, 0, NULL},
         {"wrong then right", NULL, NULL, {"WRONG", "testadmin"}, 6, "ADMIN"},
     };
@@ -179,7 +182,12 @@ TEST_F(AppTest, LoginSources)
         app.reset();
         app = std::make_unique<CZeltoToolApp>();
         RemoveKeyFile();
-        if (c.keyFile)
+        const std::string keyPath = (LPCSTR)ReplacePathExtension(GetModulePath(), "KEY");
+        if (c.keyFile == kFolder)
+            std::filesystem::create_directory(keyPath);
+        else if (c.keyFile == kReadFails)
+            std::filesystem::create_symlink("/proc/self/mem", keyPath); // opens; reading at 0 is an I/O error
+        else if (c.keyFile)
             WriteKeyFile(c.keyFile);
         if (c.profile)
             SetProfileString("General", "Key", c.profile);
