@@ -11,6 +11,7 @@
 #include "DebugLog.h"
 #include "ProgramUtil.h"
 #include "SimFaults.h"
+#include "WinModule.h"
 #include "resource.h"
 
 namespace
@@ -261,6 +262,37 @@ TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
         EXPECT_EQ(driver.MessageBoxes().back().text, told);
         EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
     }
+}
+
+TEST_F(AppTest, AccessCodesThatCannotBeCheckedAreToldAndEndTheRun)
+{
+    InstallSimulator();
+    WriteKeyFile("TESTADMIN");
+    SetProfileInt("General", "WRITELOG", 1);
+    // A table whose cost asks for 64 MiB a code, on a machine that pretends to have 64 MiB in all.
+    const std::string table = Scratch("codes");
+    std::string text = ReadAll(table);
+    const size_t cost = text.find(" m=");
+    ASSERT_NE(cost, std::string::npos);
+    text.replace(cost, text.find(' ', cost + 1) - cost, " m=65536");
+    std::ofstream(table, std::ios::trunc) << text;
+    struct MemoryGuard
+    {
+        MemoryGuard() { SxhSetPhysicalMemoryForTest(64ull << 20); }
+        ~MemoryGuard() { SxhSetPhysicalMemoryForTest(0); }
+    } smallMachine;
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_EQ(app->m_nUserLevel, 0);
+    EXPECT_EQ(driver.OpenedDialogs(), std::vector<UINT>{0}) << "the message box alone, no password dialog";
+    EXPECT_TRUE(device->Records().empty()) << "the scanner is not touched";
+    const std::string told = "The access codes cannot be checked: the 65536 KiB of memory that the hash of \"" +
+                             table + "\" needs for each code cannot be had.";
+    ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver.MessageBoxes().back().text, told);
+    EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
 }
 
 TEST_F(AppTest, AFailureTheDeviceLayerReportsReachesTheUserAsAMessageBox)
