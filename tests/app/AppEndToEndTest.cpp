@@ -295,6 +295,49 @@ TEST_F(AppTest, AccessCodesThatCannotBeCheckedAreToldAndEndTheRun)
     EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
 }
 
+// The program INI that ./run puts beside the demonstration's program, and the serial of the README's
+// walk through the factory line.
+TEST_F(AppTest, TheDemonstrationIniLetsTheFactoryLineTakeTheExampleSerialAndGoOn)
+{
+    const std::string ini = (LPCSTR)GetProgramIniPath();
+    std::filesystem::copy_file(SXH_SOURCE_DIR "/res/demo/SXH480Tool.ini", ini,
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Remove
+    {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeIni{ini};
+    InstallSimulator();
+    WriteKeyFile("testfact");
+    CDialog* qa = nullptr;
+    std::string prefix, asked;
+    driver.OnModal(IDD_FACTORY_QA, [&](CDialog& dlg) {
+        qa = &dlg;
+        prefix = driver.GetText(dlg, IDC_QA_SERIAL_PREFIX);
+        driver.Click(dlg, IDC_QA_SERIAL_INPUT);
+    });
+    driver.OnModal(IDD_SERIAL_INPUT, [&](CDialog& dlg) {
+        driver.SetText(dlg, IDC_CODE_INPUT, "QKR48001");
+        driver.PressKey(SxhTestDriver::Item(dlg, IDC_CODE_INPUT), VK_RETURN);
+    });
+    // Step 1 done, the line asks for the scale chart; here the walk stops.
+    driver.OnModal(IDD_START_SIGNAL, [&](CDialog& dlg) {
+        asked = driver.GetText(dlg, IDC_START_SIGNAL_MESSAGE);
+        driver.PressKey(dlg.m_hWnd, VK_ESCAPE);
+        driver.After(0, [&] { driver.Click(*qa, IDCANCEL); });
+    });
+    driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(app->m_nUserLevel, 5);
+    EXPECT_EQ(prefix, "QKR");
+    const std::vector<BYTE> page = ServicePage();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(page.data() + 108)), "QKR48001");
+    EXPECT_EQ(asked, "縮率調整用原稿をセットしてください。");
+}
+
 TEST_F(AppTest, AFailureTheDeviceLayerReportsReachesTheUserAsAMessageBox)
 {
     InstallSimulator();
