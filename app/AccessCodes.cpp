@@ -2,11 +2,11 @@
 
 #include <sodium.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CFileException.h"
 #include "CStdioFile.h"
 #include "ProgramUtil.h"
 #include "WinFile.h"
@@ -78,13 +78,16 @@ struct FileHandle
             CloseHandle(h);
     }
 };
+
+std::string g_testTablePath;
 } // namespace
+
+void SetAccessCodeFilePathForTest(LPCSTR pszPath) { g_testTablePath = pszPath ? pszPath : ""; }
 
 CString GetAccessCodeFilePath()
 {
-    const char* named = std::getenv("SXH_ACCESS_CODES");
-    if (named && *named)
-        return CString(named);
+    if (!g_testTablePath.empty())
+        return CString(g_testTablePath.c_str());
     CString module = GetModulePath();
     return module.IsEmpty() ? module : ReplacePathExtension(module, "codes");
 }
@@ -151,26 +154,43 @@ CString ReadKeyFileCode(LPCSTR pszPath)
 {
     CString code;
     CStdioFile file;
-    if (pszPath && *pszPath && file.Open(pszPath, CFile::modeRead | CFile::typeText))
+    if (!pszPath || !*pszPath || !file.Open(pszPath, CFile::modeRead | CFile::typeText))
+        return code;
+    // A key file that opens but cannot be read is no code either: the login moves on to the next source.
+    try
     {
         if (!file.ReadString(code))
             code.Empty();
         file.Close();
     }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        code.Empty();
+    }
     return code;
 }
 
-int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table)
+AccessCodeHashStatus MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table, int& level)
 {
+    level = 0;
     // The table holds words of letters only, so an empty code need not cost a slow hash.
-    if (!pszCode || !*pszCode || sodium_init() < 0)
-        return 0;
+    if (!pszCode || !*pszCode)
+        return ACCESS_HASH_OK;
+    if (sodium_init() < 0)
+        return ACCESS_HASH_NO_LIBRARY;
+    // The system promises memory that it may not have; a hash beyond what is free would push the
+    // machine into swapping or have the process killed instead of failing.
+    MEMORYSTATUSEX memory = {};
+    memory.dwLength = sizeof(memory);
+    if (GlobalMemoryStatusEx(&memory) && table.memoryKiB * 1024 > memory.ullAvailPhys)
+        return ACCESS_HASH_NO_MEMORY;
     BYTE key[ACCESS_CODE_KEY_BYTES];
+    // The parser keeps every other argument inside the hash's bounds: only the memory can fail it.
     if (crypto_pwhash(key, sizeof(key), pszCode, std::strlen(pszCode), table.salt, table.passes,
                       size_t(table.memoryKiB * 1024), crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return 0;
+        return ACCESS_HASH_NO_MEMORY;
     // Every entry is compared, in constant time, so neither the time nor the order tells which matched.
-    int level = 0;
     for (int entry = ACCESS_CODE_ENTRIES - 1; entry >= 0; entry--)
     {
         const BYTE number = BYTE(entry + 1);
@@ -180,5 +200,5 @@ int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table)
         level = equal ? kAccessCodeLevels[entry] : level;
     }
     sodium_memzero(key, sizeof(key));
-    return level;
+    return ACCESS_HASH_OK;
 }

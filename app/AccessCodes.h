@@ -35,21 +35,33 @@ struct AccessCodeTable
     BYTE verifiers[ACCESS_CODE_ENTRIES][ACCESS_CODE_KEY_BYTES] = {};
 };
 
-// $SXH_ACCESS_CODES when set (tests and the demonstration), else the program path with the
-// extension "codes".
+// The program path with the extension "codes". Nothing the user controls (a variable, an argument)
+// names another file: whoever did would choose the codes that the login accepts.
 CString GetAccessCodeFilePath();
+// Test programs: the table to read in place of the program's own (NULL or empty: the program's own
+// again). The program itself never calls it.
+void SetAccessCodeFilePathForTest(LPCSTR pszPath);
 
 AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table);
 // The table form of the text of a file; anything but the form above is ACCESS_CODES_DAMAGED.
 AccessCodeFileStatus ParseAccessCodeTable(const CString& text, AccessCodeTable& table);
 
 // The code of the key file (the program path with the extension "KEY"): its first line, as it
-// stands; empty when there is no file or no line.
+// stands; empty when there is no file, no line, or the file cannot be read.
 CString ReadKeyFileCode(LPCSTR pszPath);
 
-// The level of the first entry that the code verifies against, compared as given (the caller
-// upper-cases it); 0 when none does or the slow hash cannot run.
-int MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table);
+// Whether a code can be checked against the table at all.
+enum AccessCodeHashStatus
+{
+    ACCESS_HASH_OK,
+    ACCESS_HASH_NO_LIBRARY, // libsodium does not start
+    ACCESS_HASH_NO_MEMORY,  // the memory that the table's cost asks for cannot be had
+};
+
+// level: that of the first entry that the code verifies against, compared as given (the caller
+// upper-cases it); 0 when none does, and whenever the answer is not ACCESS_HASH_OK: then no code can
+// be checked, and asking for another would refuse every one.
+AccessCodeHashStatus MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table, int& level);
 
 // The level that each entry of the table grants, by line.
 const int kAccessCodeLevels[ACCESS_CODE_ENTRIES] = {1, 1, 1, 5, 3, 4, 6};

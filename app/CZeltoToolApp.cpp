@@ -54,11 +54,19 @@ LPCSTR LevelName(int level)
     }
 }
 
-// The level of one source's code; 0 moves on to the next source.
-int LevelOfCode(CString code, const AccessCodeTable& table)
+// One source's code: its level (0 moves on to the next source), unless no code can be checked.
+struct CodeCheck
+{
+    AccessCodeHashStatus status = ACCESS_HASH_OK;
+    int level = 0;
+};
+
+CodeCheck CheckCode(CString code, const AccessCodeTable& table)
 {
     code.MakeUpper();
-    return MatchAccessCode(code, table);
+    CodeCheck check;
+    check.status = MatchAccessCode(code, table, check.level);
+    return check;
 }
 
 // Without a usable table no code can match, and the password dialog would ask for ever.
@@ -74,6 +82,20 @@ void ReportAccessCodeFile(AccessCodeFileStatus status, const CString& path)
     }
     CString text;
     text.Format(LocGetFormat(format), (LPCSTR)path);
+    LogPrintf("%s\n", (LPCSTR)text);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+}
+
+// When the hash cannot run, every code would be refused without a word, for ever.
+void ReportAccessCodeHash(AccessCodeHashStatus status, const AccessCodeTable& table, const CString& path)
+{
+    CString text;
+    if (status == ACCESS_HASH_NO_LIBRARY)
+        text = LocGetString("The access codes cannot be checked: the hash library does not start.");
+    else
+        text.Format(LocGetFormat("The access codes cannot be checked: the %llu KiB of memory that the hash of \"%s\" "
+                                 "needs for each code cannot be had."),
+                    (unsigned long long)table.memoryKiB, (LPCSTR)path);
     LogPrintf("%s\n", (LPCSTR)text);
     AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
@@ -215,7 +237,7 @@ int CZeltoToolApp::DetermineUserLevel()
         ReportAccessCodeFile(status, tablePath);
         return 0;
     }
-    int level = 0;
+    CodeCheck check;
 
     const CString module = GetModulePath();
     if (!module.IsEmpty())
@@ -223,34 +245,39 @@ int CZeltoToolApp::DetermineUserLevel()
         const CString code = ReadKeyFileCode(ReplacePathExtension(module, "KEY"));
         // Whatever the code turns out to be worth, a window comes next (the main dialog, the password
         // dialog or a message): the window system starts on this thread while the slow hash runs.
-        std::future<int> hashed;
+        std::future<CodeCheck> hashed;
         try
         {
-            hashed = std::async(std::launch::async, [&] { return LevelOfCode(code, table); });
+            hashed = std::async(std::launch::async, [&] { return CheckCode(code, table); });
         }
         catch (const std::system_error&)
         {
             // No thread to be had: the hash runs here after the window system.
         }
         SxhStartUiThread();
-        level = hashed.valid() ? hashed.get() : LevelOfCode(code, table);
+        check = hashed.valid() ? hashed.get() : CheckCode(code, table);
     }
-    if (level == 0)
+    if (check.status == ACCESS_HASH_OK && check.level == 0)
     {
         CQozArchiveString key;
-        level = LevelOfCode(ReadArchiveString(key, m_strSection, "Key", ""), table);
+        check = CheckCode(ReadArchiveString(key, m_strSection, "Key", ""), table);
     }
-    while (level == 0)
+    while (check.status == ACCESS_HASH_OK && check.level == 0)
     {
         CPasswordDialog dlg;
         CString code;
         if (dlg.QueryPassword(code) != IDOK)
             return 0;
-        level = LevelOfCode(code, table);
+        check = CheckCode(code, table);
     }
-    m_nUserLevel = level;
-    LogPrintf("User = %s\n", LevelName(level));
-    return level;
+    if (check.status != ACCESS_HASH_OK)
+    {
+        ReportAccessCodeHash(check.status, table, tablePath);
+        return 0;
+    }
+    m_nUserLevel = check.level;
+    LogPrintf("User = %s\n", LevelName(check.level));
+    return check.level;
 }
 
 INT_PTR CZeltoToolApp::RunMainDialog()

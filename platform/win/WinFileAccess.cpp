@@ -11,8 +11,9 @@ BOOL SxhIsFileWritableByOthers(HANDLE hFile)
     struct stat st;
     if (!file || fstat(file->fd, &st) != 0)
     {
+        // Unknown is answered as writable: the caller then trusts nothing it would read.
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return TRUE;
     }
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }

@@ -4,6 +4,7 @@
 
 #include "WinTypes.h"
 
-// fstat(2) of the open file: TRUE when its group or other users have write permission; FALSE
-// otherwise, and for a handle that is not a file (with ERROR_INVALID_HANDLE).
+// fstat(2) of the open file: TRUE when its group or other users have write permission, and when it
+// cannot be looked at (a handle that is not a file, a failed fstat; with ERROR_INVALID_HANDLE);
+// FALSE otherwise.
 BOOL SxhIsFileWritableByOthers(HANDLE hFile);

@@ -13,6 +13,14 @@
 
 namespace
 {
+// The level the code is worth; the hash must run.
+int LevelOf(const char* code, const AccessCodeTable& table)
+{
+    int level = -1;
+    EXPECT_EQ(MatchAccessCode(code, table, level), ACCESS_HASH_OK) << code;
+    return level;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path);
@@ -38,11 +46,11 @@ TEST(AccessCodes, TableOrderDecidesTheLevelAndOnlyWholeWordsMatch)
         {"ALPHA ", 0}, {"alpha", 0}, {"ALPH", 0}, {"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchAccessCode(c.code, table), c.level) << '"' << c.code << '"';
+        EXPECT_EQ(LevelOf(c.code, table), c.level) << '"' << c.code << '"';
 
     WriteAccessCodeFile(path, {"A", "B", "C", "D", "E", "F", "ADMIN"});
     ASSERT_EQ(LoadAccessCodeTable(path.c_str(), table), ACCESS_CODES_OK);
-    EXPECT_EQ(MatchAccessCode("ADMIN", table), 6);
+    EXPECT_EQ(LevelOf("ADMIN", table), 6);
     std::remove(path.c_str());
 }
 
@@ -103,9 +111,9 @@ TEST(AccessCodes, TheInstallationScriptWritesWhatTheProgramReads)
         EXPECT_EQ(text.find(code), std::string::npos) << "the codes are stored nowhere";
     AccessCodeTable table;
     ASSERT_EQ(LoadAccessCodeTable(path.c_str(), table), ACCESS_CODES_OK);
-    EXPECT_EQ(MatchAccessCode("FOUR", table), 5);
-    EXPECT_EQ(MatchAccessCode("SEVEN", table), 6);
-    EXPECT_EQ(MatchAccessCode("seven", table), 0) << "the table holds upper-cased codes";
+    EXPECT_EQ(LevelOf("FOUR", table), 5);
+    EXPECT_EQ(LevelOf("SEVEN", table), 6);
+    EXPECT_EQ(LevelOf("seven", table), 0) << "the table holds upper-cased codes";
     std::remove(path.c_str());
 }
 

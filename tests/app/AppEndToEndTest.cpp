@@ -6,10 +6,12 @@
 #include <functional>
 #include <sstream>
 
+#include "AccessCodes.h"
 #include "AppFixture.h"
 #include "DebugLog.h"
 #include "ProgramUtil.h"
 #include "SimFaults.h"
+#include "WinModule.h"
 #include "resource.h"
 
 namespace
@@ -143,10 +145,11 @@ TEST_F(AppTest, CancelInThePasswordDialogEndsWithoutTouchingTheScanner)
 
 TEST_F(AppTest, LoginSources)
 {
+    static const char kFolder[] = "<folder>", kReadFails[] = "<read fails>";
     struct Case
     {
         const char* name;
-        const char* keyFile;   // NULL: none
+        const char* keyFile;   // NULL: none; kFolder, kReadFails: no file that can be read
         const char* profile;   // NULL: none
         std::vector<std::string> typed;
         int level;
@@ -155,6 +158,8 @@ TEST_F(AppTest, LoginSources)
     const Case cases[] = {
         {"lower-case key file", "testservc", NULL, {}, 1, "SERVICE"},
         {"wrong key file, profile", "NOSUCHCODE", "testmoni", {}, 4, "None"},
+        {"a folder in the key file's place, profile", kFolder, "testfact", {}, 5, "FACTORY"},
+        {"a key file whose reading fails, profile", kReadFails, "testfact", {}, 5, "FACTORY"},
         {"trailing blank, then typed", "TESTADMIN ", NULL, {"TESTADMIN "}, 0, NULL},
         {"wrong then right", NULL, NULL, {"WRONG", "testadmin"}, 6, "ADMIN"},
     };
@@ -178,7 +183,12 @@ TEST_F(AppTest, LoginSources)
         app.reset();
         app = std::make_unique<CZeltoToolApp>();
         RemoveKeyFile();
-        if (c.keyFile)
+        const std::string keyPath = (LPCSTR)ReplacePathExtension(GetModulePath(), "KEY");
+        if (c.keyFile == kFolder)
+            std::filesystem::create_directory(keyPath);
+        else if (c.keyFile == kReadFails)
+            std::filesystem::create_symlink("/proc/self/mem", keyPath); // opens; reading at 0 is an I/O error
+        else if (c.keyFile)
             WriteKeyFile(c.keyFile);
         if (c.profile)
             SetProfileString("General", "Key", c.profile);
@@ -238,7 +248,7 @@ TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
     {
         SCOPED_TRACE(c.name);
         c.spoil();
-        setenv("SXH_ACCESS_CODES", c.path.c_str(), 1);
+        SetAccessCodeFilePathForTest(c.path.c_str());
         app = std::make_unique<CZeltoToolApp>();
         const size_t boxes = driver.MessageBoxes().size();
         const size_t opened = driver.OpenedDialogs().size();
@@ -252,6 +262,80 @@ TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
         EXPECT_EQ(driver.MessageBoxes().back().text, told);
         EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
     }
+}
+
+TEST_F(AppTest, AccessCodesThatCannotBeCheckedAreToldAndEndTheRun)
+{
+    InstallSimulator();
+    WriteKeyFile("TESTADMIN");
+    SetProfileInt("General", "WRITELOG", 1);
+    // A table whose cost asks for 64 MiB a code, on a machine that pretends to have 64 MiB in all.
+    const std::string table = Scratch("codes");
+    std::string text = ReadAll(table);
+    const size_t cost = text.find(" m=");
+    ASSERT_NE(cost, std::string::npos);
+    text.replace(cost, text.find(' ', cost + 1) - cost, " m=65536");
+    std::ofstream(table, std::ios::trunc) << text;
+    struct MemoryGuard
+    {
+        MemoryGuard() { SxhSetPhysicalMemoryForTest(64ull << 20); }
+        ~MemoryGuard() { SxhSetPhysicalMemoryForTest(0); }
+    } smallMachine;
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_EQ(app->m_nUserLevel, 0);
+    EXPECT_EQ(driver.OpenedDialogs(), std::vector<UINT>{0}) << "the message box alone, no password dialog";
+    EXPECT_TRUE(device->Records().empty()) << "the scanner is not touched";
+    const std::string told = "The access codes cannot be checked: the 65536 KiB of memory that the hash of \"" +
+                             table + "\" needs for each code cannot be had.";
+    ASSERT_EQ(driver.MessageBoxes().size(), 1u);
+    EXPECT_EQ(driver.MessageBoxes().back().text, told);
+    EXPECT_NE(LogText().find(told + "\r\n"), std::string::npos) << LogText();
+}
+
+// The program INI that ./run puts beside the demonstration's program, and the serial of the README's
+// walk through the factory line.
+TEST_F(AppTest, TheDemonstrationIniLetsTheFactoryLineTakeTheExampleSerialAndGoOn)
+{
+    const std::string ini = (LPCSTR)GetProgramIniPath();
+    std::filesystem::copy_file(SXH_SOURCE_DIR "/res/demo/SXH480Tool.ini", ini,
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Remove
+    {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeIni{ini};
+    InstallSimulator();
+    WriteKeyFile("testfact");
+    CDialog* qa = nullptr;
+    std::string prefix, asked;
+    driver.OnModal(IDD_FACTORY_QA, [&](CDialog& dlg) {
+        qa = &dlg;
+        prefix = driver.GetText(dlg, IDC_QA_SERIAL_PREFIX);
+        driver.Click(dlg, IDC_QA_SERIAL_INPUT);
+    });
+    driver.OnModal(IDD_SERIAL_INPUT, [&](CDialog& dlg) {
+        driver.SetText(dlg, IDC_CODE_INPUT, "QKR48001");
+        driver.PressKey(SxhTestDriver::Item(dlg, IDC_CODE_INPUT), VK_RETURN);
+    });
+    // Step 1 done, the line asks for the scale chart; here the walk stops.
+    driver.OnModal(IDD_START_SIGNAL, [&](CDialog& dlg) {
+        asked = driver.GetText(dlg, IDC_START_SIGNAL_MESSAGE);
+        driver.PressKey(dlg.m_hWnd, VK_ESCAPE);
+        driver.After(0, [&] { driver.Click(*qa, IDCANCEL); });
+    });
+    driver.OnModal(IDD_FACTORY_WAIT_DEVICE, [&](CDialog& dlg) { driver.Click(dlg, IDCANCEL); });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+    EXPECT_EQ(app->m_nUserLevel, 5);
+    EXPECT_EQ(prefix, "QKR");
+    const std::vector<BYTE> page = ServicePage();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(page.data() + 108)), "QKR48001");
+    EXPECT_EQ(asked, "縮率調整用原稿をセットしてください。");
 }
 
 TEST_F(AppTest, AFailureTheDeviceLayerReportsReachesTheUserAsAMessageBox)

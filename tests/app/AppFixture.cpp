@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AccessCodes.h"
 #include "ProgramUtil.h"
 #include "WinTempFolder.h"
 #include "Windows.h"
@@ -83,7 +84,7 @@ AppTest::AppTest()
     setenv("SXH_SYSTEM_REGISTRY_DIR", m_folder.c_str(), 1);
     setenv("SXH_PROGRAM_FILES_DIR", m_folder.c_str(), 1);
     setenv("TMPDIR", m_folder.c_str(), 1);
-    setenv("SXH_ACCESS_CODES", Scratch("codes").c_str(), 1);
+    SetAccessCodeFilePathForTest(Scratch("codes").c_str());
     unsetenv("SXH_SIMULATOR");
     unsetenv("SXH_OS_VERSION");
     SxhRegistryResetForTest();
@@ -102,6 +103,7 @@ AppTest::~AppTest()
     app.reset();
     sim.reset();
     std::remove(m_keyPath.c_str());
+    SetAccessCodeFilePathForTest(NULL);
     unsetenv("SXH_OS_VERSION");
     if (m_oldTmp.empty())
         unsetenv("TMPDIR");

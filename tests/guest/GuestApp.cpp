@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AccessCodes.h"
 #include "GuestControl.h"
 #include "CZeltoToolApp.h"
 #include "SxhTestDriver.h"
@@ -51,6 +52,7 @@ std::string Run(const char* control)
         configShown = true;
         driver.Close(dlg.m_hWnd);
     });
+    SetAccessCodeFilePathForTest(std::getenv("SXH_ACCESS_CODES"));
     CZeltoToolApp app;
     app.InitInstance();
     app.ExitInstance();

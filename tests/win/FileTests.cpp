@@ -1,5 +1,6 @@
 #include "WinFile.h"
 
+#include "WinFileAccess.h"
 #include "WinModule.h"
 #include "WinThread.h"
 #include "WinTime.h"
@@ -120,6 +121,34 @@ TEST(FileTest, DispositionsAndLastErrors)
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
     }
+}
+
+TEST(FileTest, WritableByOthersIsAskedOfTheOpenFileAndAnUnknownAnswerCountsAsWritable)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "codes";
+    ScratchFolder::Write(path, "x");
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_FALSE(SxhIsFileWritableByOthers(file));
+    for (mode_t mode : {0660, 0642})
+    {
+        ASSERT_EQ(0, chmod(path.c_str(), mode));
+        EXPECT_TRUE(SxhIsFileWritableByOthers(file)) << std::oct << mode;
+    }
+    CloseHandle(file);
+
+    // Whatever cannot be looked at may be written by anyone.
+    HANDLE event = CreateEventA(NULL, TRUE, FALSE, NULL);
+    ASSERT_NE(HANDLE(NULL), event);
+    for (HANDLE notAFile : {event, INVALID_HANDLE_VALUE, HANDLE(NULL)})
+    {
+        SetLastError(0);
+        EXPECT_TRUE(SxhIsFileWritableByOthers(notAFile));
+        EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+    }
+    CloseHandle(event);
 }
 
 TEST(FileTest, ReadWriteSeekCutAndSize)
