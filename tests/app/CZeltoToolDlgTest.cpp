@@ -283,6 +283,68 @@ TEST_F(AppTest, SharedLibrariesAreFoundInTheMakersFolders)
     FreeLibrary(h);
 }
 
+// A folder so long that the module's path does not fit its 260-byte buffer: the search never loads
+// the cut path (here a module of that name lies there) and goes on to the next place.
+TEST_F(AppTest, ASharedLibraryPathThatDoesNotFitItsBufferIsSkipped)
+{
+    namespace fs = std::filesystem;
+    const char kName[] = "SxhSharedTest.dll";
+    const auto longFolder = [&](const std::string& base, size_t length)
+    {
+        std::string folder = Scratch(base);
+        while (folder.size() < length)
+            folder += "/" + std::string(std::min<size_t>(100, length - folder.size() - 1), 'd');
+        return folder;
+    };
+    const auto plant = [&](const std::string& path)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(SXH_SHARED_TEST_MODULE, path, fs::copy_options::overwrite_existing);
+    };
+    const std::string registered = longFolder("registered", 245);
+    const std::string programFiles = longFolder("programs", 215);
+    const struct
+    {
+        const char* name;
+        std::string cutFrom; // the path whose first 259 characters would be loaded
+        std::string next;    // where the search finds the module instead
+    } cases[] = {
+        {"the registry's folder", registered + "/" + kName,
+         Scratch("Morva Electronics/Shared Files/") + kName},
+        {"Program Files", programFiles + "/Morva Electronics/Shared Files/" + kName,
+         programFiles + "/Morva Electronics/" + kName},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.cutFrom.size(), size_t(259));
+        ASSERT_LE(c.next.size(), size_t(259));
+        if (c.cutFrom.rfind(registered, 0) == 0)
+        {
+            HKEY key = NULL;
+            DWORD disposition = 0;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morva Electronics Inc.\\Shared Files", 0,
+                                      NULL, 0, KEY_WRITE, NULL, &key, &disposition),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, NULL, 0, REG_SZ, reinterpret_cast<const BYTE*>(registered.c_str()),
+                           DWORD(registered.size() + 1));
+            RegCloseKey(key);
+        }
+        else
+            setenv("SXH_PROGRAM_FILES_DIR", programFiles.c_str(), 1);
+        plant(c.cutFrom.substr(0, 259));
+        plant(c.next);
+        HMODULE h = CZeltoToolApp::LoadSharedLibrary(kName);
+        ASSERT_NE(h, nullptr);
+        char path[4096] = "";
+        GetModuleFileNameA(h, path, sizeof path);
+        EXPECT_EQ(std::string(path), c.next);
+        FreeLibrary(h);
+        fs::remove(c.next);
+        SxhRegistryResetForTest();
+    }
+}
+
 TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
 {
     // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
