@@ -9,6 +9,7 @@
 
 #include "AppFixture.h"
 #include "CZeltoToolDlg.h"
+#include "DebugLog.h"
 #include "LocDialog.h"
 #include "resource.h"
 
@@ -30,9 +31,17 @@ std::set<int> Ids(std::initializer_list<std::set<int>> groups, std::initializer_
     return out;
 }
 
+struct MonitorRun
+{
+    bool cmosShown = false, written = false, cmosOpened = false;
+    std::vector<int> leds; // front red, green, blue, back red, green, blue, as the unit holds them after
+};
+
 class MainDialogTest : public AppTest
 {
 protected:
+    // The level-4 monitor mode with this program INI, on a unit whose LED words are as given.
+    MonitorRun RunMonitorMode(const std::string& iniText, const std::vector<int>& unitLeds);
     void Open(const char* product, const char* revision)
     {
         device->Identity().product = product;
@@ -345,28 +354,32 @@ TEST_F(AppTest, ASharedLibraryPathThatDoesNotFitItsBufferIsSkipped)
     }
 }
 
-TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
+namespace
 {
-    // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
+MonitorRun MainDialogTest::RunMonitorMode(const std::string& iniText, const std::vector<int>& unitLeds)
+{
+    const int offsets[] = {8, 10, 12, 28, 30, 32};
     const std::string ini = (LPCSTR)GetProgramIniPath();
-    std::ofstream(ini, std::ios::trunc) << "[ZEDUZUR]\nFront.Red=101\nFront.Green=102\nFront.Blue=103\n"
-                                           "Back.Red=201\nBack.Green=202\n";
+    std::ofstream(ini, std::ios::trunc) << iniText;
     std::vector<BYTE>& adjust = SimScanOf(*device).adjust;
     adjust.assign(SimScanState::ADJUST_SIZE, 0);
-    adjust[32] = 0x07;
-    adjust[33] = 0x77;
+    for (size_t i = 0; i < unitLeds.size(); i++)
+    {
+        adjust[offsets[i]] = BYTE(unitLeds[i] >> 8);
+        adjust[offsets[i] + 1] = BYTE(unitLeds[i]);
+    }
     app->m_nUserLevel = 4;
     Open("SX-H480", "1.20");
     device->ClearRecords();
-    bool written = false, cmosShown = false, cmosOpened = false;
+    MonitorRun run;
     // The monitor mode ends by opening the CMOS monitor.
     driver.OnModal(IDD_CMOS_MONITOR, [&](CDialog& dlg) {
-        cmosOpened = true;
+        run.cmosOpened = true;
         driver.Close(dlg.m_hWnd);
     });
     Run([&](CDialog& dlg) {
-        cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
-        written = driver.PumpUntil([&] {
+        run.cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
+        run.written = driver.PumpUntil([&] {
             for (const std::string& op : Opcodes())
                 if (op.rfind("E1", 0) == 0)
                     return true;
@@ -374,16 +387,50 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
         }, 5000);
     });
     std::remove(ini.c_str());
-    EXPECT_TRUE(cmosShown);
-    EXPECT_TRUE(written);
-    EXPECT_TRUE(cmosOpened);
+    const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
+    if (sent.size() == size_t(SimScanState::ADJUST_SIZE))
+        for (int offset : offsets)
+            run.leds.push_back(sent[offset] << 8 | sent[offset + 1]);
+    return run;
+}
+} // namespace
+
+TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
+{
+    // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
+    const MonitorRun run = RunMonitorMode("[ZEDUZUR]\nFront.Red=101\nFront.Green=102\nFront.Blue=103\n"
+                                          "Back.Red=201\nBack.Green=202\n",
+                                          {0, 0, 0, 0, 0, 0x0777});
+    EXPECT_TRUE(run.cmosShown);
+    EXPECT_TRUE(run.written);
+    EXPECT_TRUE(run.cmosOpened);
     std::vector<std::string> ops = Opcodes();
     auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
     auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
     EXPECT_LT(read, write) << "the old values are read first";
-    const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
-    ASSERT_EQ(sent.size(), size_t(SimScanState::ADJUST_SIZE));
-    auto word = [&](int offset) { return sent[offset] << 8 | sent[offset + 1]; };
-    EXPECT_EQ((std::vector<int>{word(8), word(10), word(12), word(28), word(30), word(32)}),
-              (std::vector<int>{101, 102, 103, 201, 202, 0x0777}));
+    EXPECT_EQ(run.leds, (std::vector<int>{101, 102, 103, 201, 202, 0x0777}));
+}
+
+// An LED value beyond the unit's 0 to 8191 is not cut to 16 bits: the unit keeps its own, and the
+// debug log says which value was left out.
+TEST_F(MainDialogTest, MonitorLevelKeepsTheUnitsValueForAnLedValueOutsideItsRange)
+{
+    const std::string log = Scratch("monitor.log");
+    SetLogFile(log.c_str());
+    const MonitorRun run = RunMonitorMode("[ZEDUZUR]\nFront.Red=70000\nFront.Green=-1\nFront.Blue=8191\n"
+                                          "Back.Red=0\nBack.Green=8192\n",
+                                          {1001, 1002, 1003, 1004, 1005, 1006});
+    SetLogFile("");
+    EXPECT_TRUE(run.written);
+    EXPECT_EQ(run.leds, (std::vector<int>{1001, 1002, 8191, 0, 1005, 1006}));
+    std::ifstream in(log);
+    std::vector<std::string> told;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("ZEDUZUR") != std::string::npos)
+            told.push_back(line.substr(line.find(") : ") + 4));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "ZEDUZUR Front.Red=70000 is outside the unit's LED range 0-8191: the unit keeps 1001\r",
+                  "ZEDUZUR Front.Green=-1 is outside the unit's LED range 0-8191: the unit keeps 1002\r",
+                  "ZEDUZUR Back.Green=8192 is outside the unit's LED range 0-8191: the unit keeps 1005\r"}));
 }
