@@ -153,6 +153,17 @@ TEST_F(ScalingControlTest, ShowsTheUnitsValuesAndSetWritesWhatIsShown)
     EXPECT_EQ(Regist(), std::make_pair(-23, 47));
 }
 
+// A unit that never had its user scale set holds the neutral 0x8000, as a fresh one does.
+TEST_F(ScalingControlTest, AFreshUnitShowsNeutralScales)
+{
+    Run([&](CDialog& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent");
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_USER_TEXT), "0.00 percent");
+        driver.Click(dlg, IDOK);
+    });
+    EXPECT_EQ(UserScale(), 0x8000u);
+}
+
 TEST_F(ScalingControlTest, ResetWritesNeutralValuesAndSpinsStayWithinFiveMillimetres)
 {
     device->Store().SetInt("scale.factory", 32500);
