@@ -83,6 +83,7 @@ const char* CSTIIF::FindName(const STI_DEVICE_INFORMATIONW& info)
 
 BOOL CSTIIF::IsDevicePresent()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     if (!AttachStiAccess())
         return FALSE;
     if (m_pDevice)
@@ -102,6 +103,7 @@ BOOL CSTIIF::IsDevicePresent()
 
 BOOL CSTIIF::OpenDevice()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     if (!AttachStiAccess())
         return FALSE;
     if (m_pDevice)
@@ -143,6 +145,7 @@ BOOL CSTIIF::OpenDevice()
 
 void CSTIIF::CloseDevice()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     if (m_pDevice)
     {
         if (m_bLocked)
@@ -157,12 +160,14 @@ void CSTIIF::CloseDevice()
 
 void CSTIIF::Reconnect()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     CloseDevice();
     OpenDevice();
 }
 
 DWORD CSTIIF::GetDeviceValue()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     DWORD value = 0;
     if (!m_pDevice || FAILED(m_pDevice->GetVendorValue(&value)))
         return 0;
@@ -178,8 +183,8 @@ CStiDevice* CSTIIF::RequireDevice()
 
 int CSTIIF::Read(CCDB& cdb, void* data, int size)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     CStiDevice* device = RequireDevice();
-    std::lock_guard<std::recursive_mutex> lock(device->CommandLock());
     HRESULT hr = device->Read(cdb.GetData(), int(cdb.GetSize()), data, size);
     if (hr < 0)
         ThrowSense(device);
@@ -188,8 +193,8 @@ int CSTIIF::Read(CCDB& cdb, void* data, int size)
 
 int CSTIIF::Write(CCDB& cdb, const void* data, int size)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     CStiDevice* device = RequireDevice();
-    std::lock_guard<std::recursive_mutex> lock(device->CommandLock());
     HRESULT hr = device->Write(cdb.GetData(), int(cdb.GetSize()), data, size);
     if (hr < 0)
         ThrowSense(device);
@@ -198,8 +203,8 @@ int CSTIIF::Write(CCDB& cdb, const void* data, int size)
 
 int CSTIIF::ExecuteNoData(CCDB& cdb)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_commandLock);
     CStiDevice* device = RequireDevice();
-    std::lock_guard<std::recursive_mutex> lock(device->CommandLock());
     HRESULT hr = device->ExecuteNoData(cdb.GetData(), int(cdb.GetSize()));
     if (hr < 0)
         ThrowSense(device);

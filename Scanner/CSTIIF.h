@@ -2,6 +2,8 @@
 // command block as escape 1 through the access layer's worker thread.
 #pragma once
 
+#include <mutex>
+
 #include "CCommandObject.h"
 #include "CLibrary.h"
 #include "tagSTIREQUEST.h"
@@ -48,4 +50,7 @@ private:
     CStiDevice* m_pDevice = NULL;
     BOOL m_bLocked = FALSE;
     BOOL m_bOnline = FALSE;
+    // Held across each command with its sense, and across an open or a close: a close waits for
+    // the running command, and no command meets a device half opened or already let go.
+    std::recursive_mutex m_commandLock;
 };

@@ -116,8 +116,6 @@ int CScsi::ExecScsiCmd(int adapter, int target, const BYTE* cdb, int cdbLength, 
                        int dataLength)
 {
     EventHandle done{CreateEventA(NULL, TRUE, FALSE, NULL)};
-    if (!done.h)
-        throw(unsigned long) GetLastError();
     SRB_ExecSCSICmd srb;
     std::memset(&srb, 0, sizeof srb);
     srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
@@ -132,6 +130,9 @@ int CScsi::ExecScsiCmd(int adapter, int target, const BYTE* cdb, int cdbLength, 
     srb.SRB_CDBLen = BYTE(length);
     std::memcpy(srb.CDBByte, cdb, size_t(length));
     srb.SRB_PostProc = DWORD(reinterpret_cast<uintptr_t>(done.h));
+    // Without an event to wait on the block is not sent, and fails as every unsent block does.
+    if (!done.h)
+        throw new CCmdError(reinterpret_cast<const BYTE*>(&srb));
     {
         BusyLock lock(*this);
         if (m_pfnSendASPI32Command && m_pfnSendASPI32Command(&srb) == SS_PENDING)

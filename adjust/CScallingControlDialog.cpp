@@ -183,17 +183,28 @@ void CScallingControlDialog::ShowValues()
 
 void CScallingControlDialog::ShowError(CCmdError* e) { ShowCmdError(this, e); }
 
+short CScallingControlDialog::RegistToWrite(int nEdit, float fRead)
+{
+    // The text of a value left as it was read would come back a dot less (mm to dots truncates).
+    CString text;
+    GetDlgItemText(nEdit, text);
+    if (text == RegistText(int(fRead)))
+        return short(fRead);
+    return RegistDots(std::atof(text));
+}
+
 void CScallingControlDialog::OnOK()
 {
-    CString on, off;
-    GetDlgItemText(IDC_SCALING_REGIST_ON, on);
-    GetDlgItemText(IDC_SCALING_REGIST_OFF, off);
+    const short off = RegistToWrite(IDC_SCALING_REGIST_OFF, m_fRegistOff);
+    const short on = RegistToWrite(IDC_SCALING_REGIST_ON, m_fRegistOn);
     try
     {
+        // The scales are the slider positions once the user moved them, and as read until then
+        // (a slider cannot show a value beyond its range).
         CScannerZelto* scanner = GetScanner();
-        scanner->SetUserScale(WORD(m_UserSlider.GetPos()));
-        scanner->SetFactoryScale(WORD(m_FactorySlider.GetPos()));
-        scanner->SetResistData(WORD(RegistDots(std::atof(off))), WORD(RegistDots(std::atof(on))));
+        scanner->SetUserScale(m_wUserScale);
+        scanner->SetFactoryScale(m_wFactoryScale);
+        scanner->SetResistData(WORD(off), WORD(on));
     }
     catch (CCmdError* e)
     {

@@ -46,6 +46,8 @@ protected:
     void ReadValues();
     void ShowValues();
     void StepRegist(int nEdit, int nDelta);
+    // The regist word for "&Set": as read while the edit shows the read value, else the edit's.
+    short RegistToWrite(int nEdit, float fRead);
     void RunAdjustment(BOOL bScaleRate);
     void ShowError(CCmdError* e);
     void LoadPreviews();

@@ -113,6 +113,17 @@ void ShowScannerMessage(LPCSTR text, LPCSTR caption)
 typedef int (*DRIVERTOFLINTKEY)(LPCSTR pszModel, int nResume);
 typedef BOOL (*SHGETSPECIALFOLDERPATH)(HWND, LPSTR, int, BOOL);
 
+// The module in a folder; a path that does not fit its buffer is not tried, since its cut form
+// names another file.
+HMODULE LoadFromFolder(LPCSTR pszFormat, LPCSTR pszFolder, LPCSTR pszName)
+{
+    char path[kPathSize];
+    const int length = snprintf(path, sizeof(path), pszFormat, pszFolder, pszName);
+    if (length < 0 || length >= int(sizeof(path)))
+        return NULL;
+    return CZeltoToolApp::LoadLibraryReport(path);
+}
+
 HMODULE LoadFromSpecialFolder(int csidl, LPCSTR pszFormat, LPCSTR pszName)
 {
     HMODULE hShell = GetModuleHandleA("Shell32.dll");
@@ -124,9 +135,7 @@ HMODULE LoadFromSpecialFolder(int csidl, LPCSTR pszFormat, LPCSTR pszName)
     char folder[kPathSize] = {};
     if (!pfn || !pfn(NULL, folder, csidl, FALSE))
         return NULL;
-    char path[kPathSize];
-    snprintf(path, sizeof(path), pszFormat, folder, pszName);
-    return CZeltoToolApp::LoadLibraryReport(path);
+    return LoadFromFolder(pszFormat, folder, pszName);
 }
 
 HMODULE LoadFromRegistryFolder(LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFormat, LPCSTR pszName)
@@ -135,9 +144,7 @@ HMODULE LoadFromRegistryFolder(LPCSTR pszKey, LPCSTR pszValue, LPCSTR pszFormat,
     DWORD size = sizeof(folder);
     if (CZeltoToolApp::ReadRegistryString(pszKey, folder, pszValue, &size) != ERROR_SUCCESS)
         return NULL;
-    char path[kPathSize];
-    snprintf(path, sizeof(path), pszFormat, folder, pszName);
-    return CZeltoToolApp::LoadLibraryReport(path);
+    return LoadFromFolder(pszFormat, folder, pszName);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "AfeFormulas.h"
 #include "CADConDlg.h"
 #include "CAboutDlg.h"
 #include "CAdjustmentDlg.h"
@@ -30,6 +31,7 @@
 #include "CTestDlg.h"
 #include "CWaitDeviceArrival.h"
 #include "CWaitDialog.h"
+#include "DebugLog.h"
 #include "DokotaiAdjustment.h"
 #include "LocDialog.h"
 #include "LocText.h"
@@ -326,7 +328,13 @@ LRESULT CZeltoToolDlg::OnStartMonitorMode(WPARAM, LPARAM)
             for (int c = 0; c < 3; c++)
             {
                 WORD& led = scanner->wLedInUse[side][LED_RED + c];
-                led = WORD(GetProgramIniInt("ZEDUZUR", kKeys[side][c], led));
+                const int value = GetProgramIniInt("ZEDUZUR", kKeys[side][c], led);
+                // A value the unit's LED word cannot hold would reach it cut to 16 bits.
+                if (value < 0 || value > LED_VALUE_MAX)
+                    LogPrintf("ZEDUZUR %s=%d is outside the unit's LED range 0-%d: the unit keeps %u\n",
+                              kKeys[side][c], value, int(LED_VALUE_MAX), unsigned(led));
+                else
+                    led = WORD(value);
             }
         scanner->SetAdjustData(NULL);
         OnBnClickedCMOSMonitor();

@@ -61,7 +61,10 @@ HMODULE CLibrary::Detach()
 BOOL CLibrary::GetVersionString(LPCSTR name, char* buffer, int size)
 {
     char path[MAX_PATH] = "";
-    GetModuleFileName(path, sizeof path);
+    // A path cut to the buffer names another file, whose version would be taken for this one's.
+    const int length = GetModuleFileName(path, sizeof path);
+    if (length <= 0 || length >= int(sizeof path))
+        return FALSE;
     return GetVersionInfoString(path, name, buffer, size);
 }
 

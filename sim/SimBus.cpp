@@ -90,7 +90,9 @@ struct Installed
 
 std::mutex g_lock;
 std::shared_ptr<Installed> g_installed;
-// The control channel of the unit that SXH_SIMULATOR started; made once, ended at exit.
+// The control channel of the unit that SXH_SIMULATOR started; made once, ended at exit. Its own
+// lock: the unit, under its lock, tells the channel when it has been taken.
+std::mutex g_controlLock;
 std::unique_ptr<SimControlServer> g_control;
 std::string g_startProblem;
 
@@ -146,8 +148,14 @@ struct Uninstaller
 {
     ~Uninstaller()
     {
-        // No request may reach a unit that is going away.
-        g_control.reset();
+        // No request may reach a unit that is going away. The server ends outside its lock, which
+        // the unit may want while a request holds the unit.
+        std::unique_ptr<SimControlServer> control;
+        {
+            std::lock_guard<std::mutex> lock(g_controlLock);
+            control = std::move(g_control);
+        }
+        control.reset();
         std::shared_ptr<Installed> last = Swap(nullptr);
         if (last)
             last->device->Flush();
@@ -190,12 +198,24 @@ void SimStartFromEnvironment()
                            g_startProblem = SimDevice::NotOfferedText(damage);
                            return;
                        }
-                       Swap(Make(std::move(device), SimInstallOptions()));
-                       g_control = std::make_unique<SimControlServer>(
-                           SimControlSocketPath(SimControlFolder(), value, long(getpid())));
-                       if (!g_control->Serving())
+                       // Whoever holds a unit kept in a state file serves its channel: a tool
+                       // that takes the unit over from another one serves it from then on.
+                       device->OnTaken(
+                           []
+                           {
+                               std::lock_guard<std::mutex> lock(g_controlLock);
+                               if (g_control)
+                                   g_control->TakePath();
+                           });
+                       const bool held = device->Acquire();
+                       Swap(Make(device, SimInstallOptions()));
+                       auto control = std::make_unique<SimControlServer>(
+                           SimControlSocketPath(SimControlFolder(), value, long(getpid())), held);
+                       if (!control->Serving())
                            std::fprintf(stderr, "The simulated unit takes no control requests: %s\n",
-                                        g_control->Problem().c_str());
+                                        control->Problem().c_str());
+                       std::lock_guard<std::mutex> lock(g_controlLock);
+                       g_control = std::move(control);
                    });
 }
 

@@ -670,49 +670,19 @@ std::string SimControlAnswer(const std::string& request)
     }
 }
 
-SimControlServer::SimControlServer(std::string socketPath) : m_path(std::move(socketPath))
+SimControlServer::SimControlServer(std::string socketPath, bool takeOver) : m_path(std::move(socketPath))
 {
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    if (m_path.empty() || m_path.size() >= sizeof addr.sun_path)
+    if (m_path.empty() || m_path.size() >= sizeof(sockaddr_un::sun_path))
     {
         m_problem = "no usable socket path: " + m_path;
         return;
     }
-    std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
-    struct stat st;
-    if (lstat(m_path.c_str(), &st) == 0)
+    if (::pipe2(m_wake, O_CLOEXEC) != 0 || ::pipe2(m_take, O_CLOEXEC | O_NONBLOCK) != 0)
     {
-        std::string answer;
-        if (SimControlRequest(m_path, "status", &answer, 1000))
-        {
-            m_problem = "another process serves " + m_path;
-            return;
-        }
-        // A socket left by a run that ended without removing it; nothing else is ours to remove.
-        if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid() || ::unlink(m_path.c_str()) != 0)
-        {
-            m_problem = "something else lies at " + m_path;
-            return;
-        }
-    }
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-    {
-        m_problem = std::string("socket: ") + std::strerror(errno);
+        m_problem = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    // The folder is the user's own (0700), so the moment before the chmod exposes nothing.
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(m_path.c_str(), 0600) != 0 || ::listen(s, 8) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0 ||
-        lstat(m_path.c_str(), &st) != 0)
-    {
-        m_problem = m_path + ": " + std::strerror(errno);
-        ::close(s);
-        return;
-    }
-    m_inode = st.st_ino;
-    m_listen = s;
+    Bind(takeOver, m_problem);
     m_thread = std::thread(&SimControlServer::Serve, this);
 }
 
@@ -732,25 +702,90 @@ SimControlServer::~SimControlServer()
             ::unlink(m_path.c_str());
         ::close(m_listen);
     }
-    for (int fd : m_wake)
+    for (int fd : {m_wake[0], m_wake[1], m_take[0], m_take[1]})
         if (fd >= 0)
             ::close(fd);
+}
+
+void SimControlServer::TakePath()
+{
+    if (m_take[1] < 0)
+        return;
+    const char take = 1;
+    // A full pipe already holds a request to take the path.
+    [[maybe_unused]] ssize_t n = ::write(m_take[1], &take, 1);
+}
+
+bool SimControlServer::Bind(bool replaceLive, std::string& problem)
+{
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
+    struct stat st;
+    if (lstat(m_path.c_str(), &st) == 0)
+    {
+        if (m_listen >= 0 && st.st_ino == m_inode)
+            return true;
+        std::string answer;
+        if (!replaceLive && SimControlRequest(m_path, "status", &answer, 1000))
+        {
+            problem = "another process serves " + m_path;
+            return false;
+        }
+        // A socket left by a run that ended without removing it, or by a process that no longer
+        // holds the unit; nothing else is ours to remove.
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid() || ::unlink(m_path.c_str()) != 0)
+        {
+            problem = "something else lies at " + m_path;
+            return false;
+        }
+    }
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+    {
+        problem = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    // The folder is the user's own (0700), so the moment before the chmod exposes nothing.
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(m_path.c_str(), 0600) != 0 || ::listen(s, 8) != 0 || lstat(m_path.c_str(), &st) != 0)
+    {
+        problem = m_path + ": " + std::strerror(errno);
+        ::close(s);
+        return false;
+    }
+    if (m_listen >= 0)
+        ::close(m_listen); // a socket of ours that another process took the path from
+    m_inode = st.st_ino;
+    m_listen = s;
+    return true;
 }
 
 void SimControlServer::Serve()
 {
     for (;;)
     {
-        pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0)
+        pollfd p[3] = {{m_wake[0], POLLIN, 0}, {m_take[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+        if (::poll(p, m_listen >= 0 ? 3 : 2, -1) < 0)
         {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (p[1].revents)
+        if (p[0].revents)
             return;
-        if (!(p[0].revents & POLLIN))
+        if (p[1].revents)
+        {
+            char drained[64];
+            while (::read(m_take[0], drained, sizeof drained) > 0)
+            {
+            }
+            std::string problem;
+            if (!Bind(true, problem))
+                std::fprintf(stderr, "The simulated unit takes no control requests: %s\n", problem.c_str());
+            continue;
+        }
+        if (!(p[2].revents & POLLIN))
             continue;
         const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (c < 0)

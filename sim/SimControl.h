@@ -15,27 +15,35 @@
 class SimControlServer
 {
 public:
-    // Serves at socketPath when it can; a live server of another process there is left alone.
-    explicit SimControlServer(std::string socketPath);
+    // Serves at socketPath when it can; a live server of another process there is left alone,
+    // unless this process holds the unit (takeOver): then it is replaced, as by TakePath.
+    explicit SimControlServer(std::string socketPath, bool takeOver = false);
     SimControlServer(const SimControlServer&) = delete;
     SimControlServer& operator=(const SimControlServer&) = delete;
     // Stops serving: the thread is joined and the socket removed.
     ~SimControlServer();
 
+    // This process has taken the unit: the channel is served at the path from now on, in place of
+    // the socket of a process that held the unit before (whose server then hears nothing more).
+    // Carried out on the server's thread; never blocks, so the unit's lock may be held.
+    void TakePath();
+
     bool Serving() const { return m_listen >= 0; }
     const std::string& Path() const { return m_path; }
-    // Why it does not serve, when it does not.
+    // Why it did not serve when it was made, when it did not.
     const std::string& Problem() const { return m_problem; }
 
 private:
+    bool Bind(bool replaceLive, std::string& problem);
     void Serve();
     void Answer(int connection);
     void Finish(int connection);
 
     std::string m_path;
     std::string m_problem;
-    int m_listen = -1;
+    std::atomic<int> m_listen{-1};
     int m_wake[2] = {-1, -1};
+    int m_take[2] = {-1, -1};
     unsigned long m_inode = 0;
     std::thread m_thread;
 };

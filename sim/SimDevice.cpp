@@ -317,7 +317,15 @@ bool SimDevice::Acquire()
     if (!m_hold.TryLock(m_statePath))
         return false;
     LoadState();
+    if (m_onTaken && m_hold.Held())
+        m_onTaken();
     return true;
+}
+
+void SimDevice::OnTaken(std::function<void()> listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_onTaken = std::move(listener);
 }
 
 void SimDevice::LoadState()

@@ -135,6 +135,9 @@ public:
     bool Acquire();
     // Saves the state and lets another process take the unit.
     void Release();
+    // Called each time Acquire takes the unit after it was free, under the device lock: it must be
+    // quick and wait for nothing.
+    void OnTaken(std::function<void()> listener);
     // Why the state file could not be read whole, as "<file>:<line>: <why>" ("<file>: <why>" when
     // it cannot be opened or read); empty when it was read whole or when there is none. Taking the
     // unit again reads the file again.
@@ -176,6 +179,7 @@ private:
 
     bool m_present = true;
     ULONGLONG m_returnAt = 0;
+    std::function<void()> m_onTaken;
 
     std::mutex m_listenLock;
     std::map<int, std::function<void(bool)>> m_listeners;

@@ -8,6 +8,8 @@
 namespace
 {
 const DWORD kPageSize = 128;
+// The user data page of a unit that never had it written: the user scale at 44 is 100 % (Q15).
+const DWORD kUserScaleOffset = 44;
 
 std::string PageName(const SimCommand& cmd)
 {
@@ -23,9 +25,12 @@ void ReadPage(SimCommand& cmd)
 {
     if (cmd.TransferLength() != kPageSize)
         SimCommand::Fail(5, 0x2400);
-    const std::vector<BYTE>* page = cmd.Device().Store().FindBlob(PageName(cmd));
+    const std::string name = PageName(cmd);
+    const std::vector<BYTE>* page = cmd.Device().Store().FindBlob(name);
     std::vector<BYTE> data = page ? *page : std::vector<BYTE>();
     data.resize(kPageSize);
+    if (!page && name == "service.user")
+        data[kUserScaleOffset] = 0x80;
     cmd.Return(data.data(), kPageSize);
 }
 

@@ -5,6 +5,11 @@
 namespace
 {
 const char kDialogFont[] = "MS Sans Serif/8";
+// A translated size outside these points would make every dialog unreadable or far larger than the
+// screen (the dialog units follow the font); it gives the usual 8 points.
+const int kMinFontPoints = 6;
+const int kMaxFontPoints = 24;
+const int kDefaultFontPoints = 8;
 
 void TranslateText(CWnd* pWnd)
 {
@@ -31,7 +36,13 @@ BOOL LocPrepareTemplate(CDialogTemplate& dlgTemplate, UINT nIDTemplate, int nPoi
     if (!dlgTemplate.Load(MAKEINTRESOURCE(nIDTemplate)))
         return FALSE;
     CString font = LocGetString(kDialogFont);
-    int nSize = nPointSize != 0 ? nPointSize : LocGetFontSize(font);
+    int nSize = nPointSize;
+    if (nSize == 0)
+    {
+        nSize = LocGetFontSize(font);
+        if (nSize < kMinFontPoints || nSize > kMaxFontPoints)
+            nSize = kDefaultFontPoints;
+    }
     CString face = font;
     LocGetFontFace(face.GetBuffer());
     face.ReleaseBuffer();

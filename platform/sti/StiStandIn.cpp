@@ -182,6 +182,9 @@ public:
     HRESULT Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                    LPDWORD actual) override
     {
+        // As the Still Image service has it: escapes only between LockDevice and UnLockDevice.
+        if (!HoldsLock())
+            return STIERR_NEEDS_LOCK;
         std::shared_ptr<StiDevicePort> port = m_port.lock();
         if (!port || !port->IsPresent())
             return STIERR_OFFLINE;
@@ -194,6 +197,13 @@ public:
 
 private:
     ~StiDeviceObject() = default;
+
+    bool HoldsLock() const
+    {
+        std::lock_guard<std::mutex> lock(g_lockLock);
+        auto it = g_lockOwner.find(m_name);
+        return it != g_lockOwner.end() && it->second == this;
+    }
 
     static HRESULT Run(StiDevicePort& port, DWORD code, BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
                        DWORD& got)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -367,9 +368,25 @@ void SxhLockServingUi(const std::function<bool()>& tryLock, const std::function<
     }
 }
 
+static std::atomic<int> g_failedEventsForTest{0};
+
+void SxhFailEventCreationForTest(int count)
+{
+    g_failedEventsForTest.store(count > 0 ? count : 0);
+}
+
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset, BOOL bInitialState,
                     LPCSTR /*lpName*/)
 {
+    int failing = g_failedEventsForTest.load();
+    while (failing > 0 && !g_failedEventsForTest.compare_exchange_weak(failing, failing - 1))
+    {
+    }
+    if (failing > 0)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return NULL;
+    }
     SetLastError(ERROR_SUCCESS);
     return sxh::InsertHandle(std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE));
 }

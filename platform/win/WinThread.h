@@ -57,6 +57,8 @@ BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE h
 // Names of events are ignored (events are never shared between processes here).
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                     LPCSTR lpName);
+// Tests: the next count events cannot be made (ERROR_NOT_ENOUGH_MEMORY), as when handles run out.
+void SxhFailEventCreationForTest(int count);
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 // A named mutex is per user: the same name in one process is one object; between processes it is a pair of

@@ -1,11 +1,17 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "CCmdError.h"
 #include "CStiAccess.h"
 #include "CString.h"
 #include "StiCdb.h"
+#include "SimCommandHold.h"
 #include "SimScanState.h"
 #include "StiDevicePort.h"
 #include "TransportFixture.h"
@@ -25,6 +31,15 @@ std::string Message(CCmdError* e)
 class StiTest : public TransportTest
 {
 };
+
+// Whether the thread sleeps in a wait (its state in /proc).
+bool Asleep(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
 } // namespace
 
 TEST_F(StiTest, OpensByNameAndReadsInquiry)
@@ -397,4 +412,62 @@ TEST_F(StiTest, AReusedEscapeBlockShowsNothingOfTheCommandBefore)
         stale += data[size_t(i)] != (mark ? 0x62 : 0);
     }
     EXPECT_EQ(stale, 0);
+}
+
+// A close or a reconnect from another thread while a command is in the unit waits for the command,
+// its REQUEST SENSE and its sense; only then is the device let go.
+TEST_F(StiTest, ACloseFromAnotherThreadWaitsForTheRunningCommand)
+{
+    for (const bool reconnect : {false, true})
+    {
+        SCOPED_TRACE(reconnect ? "reconnect" : "close");
+        TestSti sti({kName});
+        ASSERT_TRUE(sti.OpenDevice());
+        SimCommandHold hold(*device, 0xC0);
+        BYTE key = 0xFF;
+        WORD asc = 0;
+        std::thread command(
+            [&]
+            {
+                CCDB unknown = Cdb({0xC0, 0, 0, 0, 0, 0});
+                try
+                {
+                    sti.ExecuteNoData(unknown);
+                }
+                catch (CCmdError* e)
+                {
+                    std::unique_ptr<CCmdError> owned(e);
+                    key = e->GetSenseKey();
+                    asc = e->GetASCAndASCQ();
+                }
+            });
+        const bool held = hold.WaitUntilHeld(5000);
+        std::atomic<pid_t> closerId{0};
+        std::thread closer(
+            [&]
+            {
+                closerId = pid_t(syscall(SYS_gettid));
+                if (reconnect)
+                    sti.Reconnect();
+                else
+                    sti.CloseDevice();
+            });
+        // The close has come as far as it may while the command runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(closerId && Asleep(closerId)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold.Release();
+        command.join();
+        closer.join();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(key, 5) << "the command's own sense, read before the device went";
+        EXPECT_EQ(asc, 0x2000);
+        EXPECT_EQ(sti.IsLocked(), reconnect);
+        if (reconnect)
+        {
+            CCDB inquiry = Inquiry();
+            BYTE data[36];
+            EXPECT_GE(sti.Read(inquiry, data, 36), 0);
+        }
+    }
 }

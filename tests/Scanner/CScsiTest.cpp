@@ -22,6 +22,7 @@ class ScsiTest : public TransportTest
 protected:
     void TearDown() override
     {
+        SxhFailEventCreationForTest(0);
         AspiResetTestCountersForTest();
         AspiSetMinimumAdapters(0);
         TransportTest::TearDown();
@@ -163,6 +164,33 @@ TEST_F(ScsiTest, FailuresCarryTheRequestBlock)
         EXPECT_EQ(e->GetByte(22), HASTAT_SEL_TO);
         EXPECT_EQ(Message(e), "Unknown error.");
     }
+}
+
+TEST_F(ScsiTest, NoEventForTheRequestIsACommandErrorAndSendsNothing)
+{
+    TestScsi scsi({"ASPI\\MORVA"});
+    ASSERT_TRUE(scsi.OpenDevice());
+    device->ClearRecords();
+    CCDB inquiry = Inquiry();
+    BYTE in[36];
+    SxhFailEventCreationForTest(1);
+    try
+    {
+        scsi.Read(inquiry, in, 36);
+        ADD_FAILURE();
+    }
+    catch (CCmdError* e)
+    {
+        EXPECT_TRUE(e->IsScsiError());
+        EXPECT_EQ(e->GetByte(1), 0) << "the block was never sent";
+        EXPECT_EQ(Message(e), "Unknown error.");
+    }
+    catch (...)
+    {
+        ADD_FAILURE() << "not the transport's command error";
+    }
+    EXPECT_TRUE(device->Records().empty());
+    EXPECT_EQ(scsi.Read(inquiry, in, 36), 2 * 256 + 1) << "the next command goes as usual";
 }
 
 TEST_F(ScsiTest, RescanSkipsAdaptersThatFailTheirInquiry)

@@ -153,6 +153,51 @@ TEST_F(ScalingControlTest, ShowsTheUnitsValuesAndSetWritesWhatIsShown)
     EXPECT_EQ(Regist(), std::make_pair(-23, 47));
 }
 
+// "&Set" gives back what the unit held where the user changed nothing since it was read: a scale
+// beyond its slider's range, and regist words whose millimetre text would come back a dot less.
+// It sends the same commands whatever was changed.
+TEST_F(ScalingControlTest, SetWritesBackExactlyWhatWasReadWhereNothingWasChanged)
+{
+    device->Store().SetInt("scale.factory", 32000); // the slider starts at 32440
+    SetUserScale(31000);                            // the slider starts at 31784
+    SetRegist(-78, 80);                             // -3.3 mm and 3.4 mm
+    std::vector<std::string> untouched, changed;
+    Run([&](CDialog& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_USER_TEXT), "-5.40 percent");
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_REGIST_OFF), "-3.3");
+        device->ClearRecords();
+        driver.Click(dlg, IDOK);
+        untouched = Opcodes();
+        EXPECT_EQ(UserScale(), 31000u);
+        EXPECT_EQ(FactoryScale(), 32000u);
+        EXPECT_EQ(Regist(), std::make_pair(-78, 80));
+
+        // A changed value alone is taken from what the dialog shows.
+        driver.SetText(dlg, IDC_SCALING_REGIST_ON, "2.0");
+        device->ClearRecords();
+        driver.Click(dlg, IDOK);
+        changed = Opcodes();
+        EXPECT_EQ(Regist(), std::make_pair(-78, 47));
+        driver.Scroll(dlg, IDC_SCALING_USER_SLIDER, SB_LINERIGHT);
+        driver.Click(dlg, IDOK);
+        EXPECT_EQ(UserScale(), 31785u) << "moved from the slider's end";
+        EXPECT_EQ(FactoryScale(), 32000u);
+    });
+    EXPECT_EQ(untouched, (std::vector<std::string>{"28 00 8C", "2A 00 8C", "FF 00 44", "FF 00 48"}));
+    EXPECT_EQ(changed, untouched);
+}
+
+// A unit that never had its user scale set holds the neutral 0x8000, as a fresh one does.
+TEST_F(ScalingControlTest, AFreshUnitShowsNeutralScales)
+{
+    Run([&](CDialog& dlg) {
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_FACTORY_TEXT), "0.00 percent");
+        EXPECT_EQ(driver.GetText(dlg, IDC_SCALING_USER_TEXT), "0.00 percent");
+        driver.Click(dlg, IDOK);
+    });
+    EXPECT_EQ(UserScale(), 0x8000u);
+}
+
 TEST_F(ScalingControlTest, ResetWritesNeutralValuesAndSpinsStayWithinFiveMillimetres)
 {
     device->Store().SetInt("scale.factory", 32500);

@@ -9,6 +9,7 @@
 
 #include "AppFixture.h"
 #include "CZeltoToolDlg.h"
+#include "DebugLog.h"
 #include "LocDialog.h"
 #include "resource.h"
 
@@ -30,9 +31,17 @@ std::set<int> Ids(std::initializer_list<std::set<int>> groups, std::initializer_
     return out;
 }
 
+struct MonitorRun
+{
+    bool cmosShown = false, written = false, cmosOpened = false;
+    std::vector<int> leds; // front red, green, blue, back red, green, blue, as the unit holds them after
+};
+
 class MainDialogTest : public AppTest
 {
 protected:
+    // The level-4 monitor mode with this program INI, on a unit whose LED words are as given.
+    MonitorRun RunMonitorMode(const std::string& iniText, const std::vector<int>& unitLeds);
     void Open(const char* product, const char* revision)
     {
         device->Identity().product = product;
@@ -283,28 +292,94 @@ TEST_F(AppTest, SharedLibrariesAreFoundInTheMakersFolders)
     FreeLibrary(h);
 }
 
-TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
+// A folder so long that the module's path does not fit its 260-byte buffer: the search never loads
+// the cut path (here a module of that name lies there) and goes on to the next place.
+TEST_F(AppTest, ASharedLibraryPathThatDoesNotFitItsBufferIsSkipped)
 {
-    // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
+    namespace fs = std::filesystem;
+    const char kName[] = "SxhSharedTest.dll";
+    const auto longFolder = [&](const std::string& base, size_t length)
+    {
+        std::string folder = Scratch(base);
+        while (folder.size() < length)
+            folder += "/" + std::string(std::min<size_t>(100, length - folder.size() - 1), 'd');
+        return folder;
+    };
+    const auto plant = [&](const std::string& path)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(SXH_SHARED_TEST_MODULE, path, fs::copy_options::overwrite_existing);
+    };
+    const std::string registered = longFolder("registered", 245);
+    const std::string programFiles = longFolder("programs", 215);
+    const struct
+    {
+        const char* name;
+        std::string cutFrom; // the path whose first 259 characters would be loaded
+        std::string next;    // where the search finds the module instead
+    } cases[] = {
+        {"the registry's folder", registered + "/" + kName,
+         Scratch("Morva Electronics/Shared Files/") + kName},
+        {"Program Files", programFiles + "/Morva Electronics/Shared Files/" + kName,
+         programFiles + "/Morva Electronics/" + kName},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.cutFrom.size(), size_t(259));
+        ASSERT_LE(c.next.size(), size_t(259));
+        if (c.cutFrom.rfind(registered, 0) == 0)
+        {
+            HKEY key = NULL;
+            DWORD disposition = 0;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Morva Electronics Inc.\\Shared Files", 0,
+                                      NULL, 0, KEY_WRITE, NULL, &key, &disposition),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, NULL, 0, REG_SZ, reinterpret_cast<const BYTE*>(registered.c_str()),
+                           DWORD(registered.size() + 1));
+            RegCloseKey(key);
+        }
+        else
+            setenv("SXH_PROGRAM_FILES_DIR", programFiles.c_str(), 1);
+        plant(c.cutFrom.substr(0, 259));
+        plant(c.next);
+        HMODULE h = CZeltoToolApp::LoadSharedLibrary(kName);
+        ASSERT_NE(h, nullptr);
+        char path[4096] = "";
+        GetModuleFileNameA(h, path, sizeof path);
+        EXPECT_EQ(std::string(path), c.next);
+        FreeLibrary(h);
+        fs::remove(c.next);
+        SxhRegistryResetForTest();
+    }
+}
+
+namespace
+{
+MonitorRun MainDialogTest::RunMonitorMode(const std::string& iniText, const std::vector<int>& unitLeds)
+{
+    const int offsets[] = {8, 10, 12, 28, 30, 32};
     const std::string ini = (LPCSTR)GetProgramIniPath();
-    std::ofstream(ini, std::ios::trunc) << "[ZEDUZUR]\nFront.Red=101\nFront.Green=102\nFront.Blue=103\n"
-                                           "Back.Red=201\nBack.Green=202\n";
+    std::ofstream(ini, std::ios::trunc) << iniText;
     std::vector<BYTE>& adjust = SimScanOf(*device).adjust;
     adjust.assign(SimScanState::ADJUST_SIZE, 0);
-    adjust[32] = 0x07;
-    adjust[33] = 0x77;
+    for (size_t i = 0; i < unitLeds.size(); i++)
+    {
+        adjust[offsets[i]] = BYTE(unitLeds[i] >> 8);
+        adjust[offsets[i] + 1] = BYTE(unitLeds[i]);
+    }
     app->m_nUserLevel = 4;
     Open("SX-H480", "1.20");
     device->ClearRecords();
-    bool written = false, cmosShown = false, cmosOpened = false;
+    MonitorRun run;
     // The monitor mode ends by opening the CMOS monitor.
     driver.OnModal(IDD_CMOS_MONITOR, [&](CDialog& dlg) {
-        cmosOpened = true;
+        run.cmosOpened = true;
         driver.Close(dlg.m_hWnd);
     });
     Run([&](CDialog& dlg) {
-        cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
-        written = driver.PumpUntil([&] {
+        run.cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
+        run.written = driver.PumpUntil([&] {
             for (const std::string& op : Opcodes())
                 if (op.rfind("E1", 0) == 0)
                     return true;
@@ -312,16 +387,50 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
         }, 5000);
     });
     std::remove(ini.c_str());
-    EXPECT_TRUE(cmosShown);
-    EXPECT_TRUE(written);
-    EXPECT_TRUE(cmosOpened);
+    const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
+    if (sent.size() == size_t(SimScanState::ADJUST_SIZE))
+        for (int offset : offsets)
+            run.leds.push_back(sent[offset] << 8 | sent[offset + 1]);
+    return run;
+}
+} // namespace
+
+TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
+{
+    // The program INI's LED values go to the unit; a key it lacks keeps the unit's own value.
+    const MonitorRun run = RunMonitorMode("[ZEDUZUR]\nFront.Red=101\nFront.Green=102\nFront.Blue=103\n"
+                                          "Back.Red=201\nBack.Green=202\n",
+                                          {0, 0, 0, 0, 0, 0x0777});
+    EXPECT_TRUE(run.cmosShown);
+    EXPECT_TRUE(run.written);
+    EXPECT_TRUE(run.cmosOpened);
     std::vector<std::string> ops = Opcodes();
     auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
     auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
     EXPECT_LT(read, write) << "the old values are read first";
-    const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
-    ASSERT_EQ(sent.size(), size_t(SimScanState::ADJUST_SIZE));
-    auto word = [&](int offset) { return sent[offset] << 8 | sent[offset + 1]; };
-    EXPECT_EQ((std::vector<int>{word(8), word(10), word(12), word(28), word(30), word(32)}),
-              (std::vector<int>{101, 102, 103, 201, 202, 0x0777}));
+    EXPECT_EQ(run.leds, (std::vector<int>{101, 102, 103, 201, 202, 0x0777}));
+}
+
+// An LED value beyond the unit's 0 to 8191 is not cut to 16 bits: the unit keeps its own, and the
+// debug log says which value was left out.
+TEST_F(MainDialogTest, MonitorLevelKeepsTheUnitsValueForAnLedValueOutsideItsRange)
+{
+    const std::string log = Scratch("monitor.log");
+    SetLogFile(log.c_str());
+    const MonitorRun run = RunMonitorMode("[ZEDUZUR]\nFront.Red=70000\nFront.Green=-1\nFront.Blue=8191\n"
+                                          "Back.Red=0\nBack.Green=8192\n",
+                                          {1001, 1002, 1003, 1004, 1005, 1006});
+    SetLogFile("");
+    EXPECT_TRUE(run.written);
+    EXPECT_EQ(run.leds, (std::vector<int>{1001, 1002, 8191, 0, 1005, 1006}));
+    std::ifstream in(log);
+    std::vector<std::string> told;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("ZEDUZUR") != std::string::npos)
+            told.push_back(line.substr(line.find(") : ") + 4));
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "ZEDUZUR Front.Red=70000 is outside the unit's LED range 0-8191: the unit keeps 1001\r",
+                  "ZEDUZUR Front.Green=-1 is outside the unit's LED range 0-8191: the unit keeps 1002\r",
+                  "ZEDUZUR Back.Green=8192 is outside the unit's LED range 0-8191: the unit keeps 1005\r"}));
 }

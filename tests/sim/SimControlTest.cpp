@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimBus.h"
@@ -460,4 +463,133 @@ TEST(SimControlChannel, TheUnitOfTheEnvironmentServesItsChannelUntilTheProcessEn
     ::unsetenv("SXH_SIMCONTROL_TEST_FILE");
     ASSERT_FALSE(path.empty());
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
+namespace
+{
+const char kFirstToolEnv[] = "SXH_SIMCONTROL_FIRST_TOOL";
+
+// A bounded poll of a state that another process brings about.
+bool Within(int seconds, const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether the process has ended (gone, or a zombie its parent has not reaped yet).
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    return end == std::string::npos || end + 2 >= text.size() || text[end + 2] == 'Z';
+}
+
+// In a fresh process with SXH_SIMULATOR naming the state file that the first tool held: the unit,
+// busy at first, is taken once the first tool has closed it, and from then on this process serves
+// its channel, also after the first tool has ended.
+void TakeOverAndAsk(const std::string& state, pid_t first)
+{
+    SimStartFromEnvironment();
+    std::shared_ptr<SimDevice> unit = SimInstalledDevice();
+    const std::string path = SimControlSocketPath(SimControlFolder(), state, long(getpid()));
+    const ino_t firstSocket = InodeOf(path);
+    bool ok = unit && firstSocket && !unit->Acquire();
+    std::ofstream(state + ".close") << "close";
+    ok = ok && Within(20, [&] { return unit->Acquire(); });
+    ok = ok && Within(20, [&] { return InodeOf(path) && InodeOf(path) != firstSocket; });
+    const Ran status = RunCommand(state, {"status"});
+    const Ran load = RunCommand(state, {"load", "scale", "3"});
+    size_t tray = 0;
+    if (unit)
+    {
+        std::lock_guard<std::recursive_mutex> lock(unit->Mutex());
+        tray = SimPaperOf(*unit).tray.size();
+    }
+    std::ofstream(state + ".end") << "end";
+    ok = ok && Within(20, [&] { return Ended(first); });
+    const Ran after = RunCommand(state, {"status"});
+    if (!ok || status.code != 0 || load.code != 0 || tray != 3 || after.code != 0)
+        std::fprintf(stderr, "taken %d, status %d, load %d, tray %zu, after the first ended %d\n", ok,
+                     status.code, load.code, tray, after.code);
+    std::_Exit(ok && status.code == 0 && load.code == 0 && tray == 3 && after.code == 0 ? 7 : 1);
+}
+} // namespace
+
+// Not a test of its own: the first tool of the next test. It holds the unit of its state file and
+// serves the channel, closes the unit when told, and ends when told.
+TEST(SimControlChannel, FirstToolChild)
+{
+    const char* state = std::getenv(kFirstToolEnv);
+    if (!state)
+        GTEST_SKIP() << "runs only as the child of ATakenOverUnitServesItsChannel";
+    SimStartFromEnvironment();
+    std::shared_ptr<SimDevice> unit = SimInstalledDevice();
+    ASSERT_TRUE(unit && unit->Acquire());
+    std::ofstream(std::string(state) + ".held") << "held";
+    ASSERT_TRUE(Within(30, [&] { return Exists(std::string(state) + ".close"); }));
+    unit->Release();
+    ASSERT_TRUE(Within(30, [&] { return Exists(std::string(state) + ".end"); }));
+}
+
+// A second tool on the state file finds the unit busy; once the first tool has closed the unit the
+// second takes it over, and `sxh-sim` reaches the unit it now holds.
+TEST(SimControlChannel, ATakenOverUnitServesItsChannel)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The death-test child runs this body again: it takes the parent's file and first tool.
+    std::optional<ScratchFolder> folder;
+    if (!std::getenv("SXH_SIMCONTROL_TAKEN_STATE"))
+    {
+        folder.emplace();
+        ::setenv("SXH_SIMCONTROL_TAKEN_STATE", (folder->Path() + "/unit.state").c_str(), 1);
+    }
+    const std::string state = std::getenv("SXH_SIMCONTROL_TAKEN_STATE");
+    pid_t first = 0;
+    if (const char* given = std::getenv("SXH_SIMCONTROL_FIRST_PID"))
+        first = pid_t(std::atol(given));
+    else
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back("SXH_SIMULATOR=" + state);
+        env.push_back(std::string(kFirstToolEnv) + "=" + state);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = std::filesystem::read_symlink("/proc/self/exe");
+        std::string filter = "--gtest_filter=SimControlChannel.FirstToolChild";
+        char* argv[] = {exe.data(), filter.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ::setenv("SXH_SIMCONTROL_FIRST_PID", std::to_string(first).c_str(), 1);
+    }
+    ASSERT_TRUE(Within(20, [&] { return Exists(state + ".held"); })) << "the first tool never took the unit";
+    ::setenv("SXH_SIMULATOR", state.c_str(), 1);
+    EXPECT_EXIT(TakeOverAndAsk(state, first), ::testing::ExitedWithCode(7), "");
+    ::unsetenv("SXH_SIMULATOR");
+    ::unsetenv("SXH_SIMCONTROL_TAKEN_STATE");
+    ::unsetenv("SXH_SIMCONTROL_FIRST_PID");
+    std::ofstream(state + ".end") << "end"; // whatever the second did
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first tool";
 }

@@ -103,21 +103,28 @@ TEST(StiStandIn, ListsOnlyPresentDevicesAndLocksWithTimeOut)
     EXPECT_TRUE(si.LocalNames().empty());
 }
 
-TEST(StiStandIn, GoneDeviceFailsTheEscapeAndLeavesTheStatusAlone)
+TEST(StiStandIn, AnUnlockedOrGoneDeviceFailsTheEscapeAndLeavesTheStatusAlone)
 {
     SimInstallGuard sim(std::make_shared<SimDevice>());
     StillImage si;
     IStiDevice* dev = si.Create();
     ASSERT_TRUE(dev);
-    BYTE status[68];
+    BYTE status[68] = {};
+    EXPECT_EQ(BufferedInquiry(dev, status), STIERR_NEEDS_LOCK);
+    DWORD untouched = 1;
+    std::memcpy(&untouched, status, 4);
+    EXPECT_EQ(untouched, 0u);
+    EXPECT_TRUE(sim.Device().Records().empty()) << "nothing reached the unit";
+
+    ASSERT_EQ(dev->LockDevice(0), S_OK);
     ASSERT_EQ(BufferedInquiry(dev, status), S_OK);
     DWORD good = 0;
     std::memcpy(&good, status, 4);
     EXPECT_EQ(good, STICDB_STATUS_GOOD);
 
     sim.Device().LeaveBus();
+    std::memset(status, 0, sizeof status);
     EXPECT_EQ(BufferedInquiry(dev, status), STIERR_OFFLINE);
-    DWORD untouched = 0;
     std::memcpy(&untouched, status, 4);
     EXPECT_EQ(untouched, 0u);
     dev->Release();
@@ -129,6 +136,7 @@ TEST(StiStandIn, StateEscapesInBothForms)
     StillImage si;
     IStiDevice* dev = si.Create();
     ASSERT_TRUE(dev);
+    ASSERT_EQ(dev->LockDevice(0), S_OK);
     DWORD state = 0, actual = 0;
     EXPECT_EQ(dev->Escape(STI_ESCAPE_GET_STATE, nullptr, 0, &state, 4, &actual), S_OK);
     EXPECT_EQ(state, 1u) << "online";

@@ -134,3 +134,32 @@ TEST_F(LocDialog, WithoutATableTheTemplateFontIsMsSansSerif8)
 {
     EXPECT_EXIT(std::_Exit(UntranslatedRun() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
+
+// The point size of the template font that a table translating the font to "Gothic JP/<size>" gives
+// (0 when the face is not the table's).
+int TranslatedFontSize(const std::string& size)
+{
+    std::ofstream("ServiceTool.LOC", std::ios::binary)
+        << Utf16Le("1033=English\r\n1041=Japanese\r\n\r\nEnglish=MS Sans Serif/8\r\nJapanese=Gothic JP/" +
+                   size + "\r\n");
+    LocSetLanguage(0x411);
+    CDialogTemplate tpl;
+    CString face;
+    WORD points = 0;
+    if (!LocPrepareTemplate(tpl, IDD_CONTROL_SAMPLE) || !tpl.GetFont(face, points) || face != "Gothic JP")
+        return 0;
+    return points;
+}
+
+// Sizes from 6 to 24 points are taken as the table gives them; any other gives the usual 8.
+TEST_F(LocDialog, ATranslatedFontSizeOutsideSixToTwentyFourPointsIsEight)
+{
+    const struct
+    {
+        const char* size;
+        int points;
+    } cases[] = {{"6", 6},  {"24", 24},   {"11", 11}, {"5", 8}, {"25", 8},
+                 {"-1", 8}, {"65535", 8}, {"", 8},    {"x", 8}};
+    for (const auto& c : cases)
+        EXPECT_EXIT(std::_Exit(TranslatedFontSize(c.size)), testing::ExitedWithCode(c.points), "") << c.size;
+}
