@@ -3,6 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "CCmdError.h"
+#include "LocText.h"
+
 CCommandObject::CCommandObject() = default;
 
 CCommandObject::~CCommandObject() = default;
@@ -39,4 +42,23 @@ BOOL CCommandObject::SetDeviceName(LPCSTR name)
     std::memcpy(copy.get(), name, n);
     m_deviceName = std::move(copy);
     return TRUE;
+}
+
+void CCommandObject::SetTransferLimit(DWORD bytes, LPCSTR node)
+{
+    m_maxTransfer = bytes;
+    m_transferNode = node ? node : "";
+}
+
+CCmdError* CCommandObject::NewTransferLimitError(DWORD length) const
+{
+    CString text;
+    text.Format(
+        LocGetFormat("The scanner at %s takes at most %u bytes in one command; this command needs %u.\n"
+                     "On USB 2.0 the kernel's usb-storage driver sets this limit (max_sectors 240). The "
+                     "udev rule 60-sxh480.rules raises it to 2048 sectors: install it from res/udev/ "
+                     "into /etc/udev/rules.d/ (an installation has it in /lib/udev/rules.d/; see "
+                     "\"Real units\" in the README) and plug the scanner in anew."),
+        m_transferNode.IsEmpty() ? "?" : LPCSTR(m_transferNode), unsigned(m_maxTransfer), unsigned(length));
+    return new CCmdError(LPCSTR(text));
 }

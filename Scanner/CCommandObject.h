@@ -6,7 +6,10 @@
 
 #include "CArrayT.h"
 #include "CCDB.h"
+#include "CString.h"
 #include "WinTypes.h"
+
+class CCmdError;
 
 class CCommandObject
 {
@@ -34,6 +37,16 @@ public:
     // The name under which the open device was found; NULL when none is stored.
     LPCSTR GetOpenedDeviceName() const { return m_deviceName.get(); }
 
+    // The largest data length that one command carries to the open device, as its transport
+    // learned it at the open (0: no limit known, every command goes whole), and the node's name.
+    DWORD GetMaxTransfer() const { return m_maxTransfer; }
+    void SetTransferLimit(DWORD bytes, LPCSTR node);
+    // The error of a command of `length` bytes that is longer than the device takes in one command:
+    // it names the node, its limit and how to raise it. Owned by the caller.
+    CCmdError* NewTransferLimitError(DWORD length) const;
+
 private:
     std::unique_ptr<char[]> m_deviceName;
+    DWORD m_maxTransfer = 0;
+    CString m_transferNode;
 };

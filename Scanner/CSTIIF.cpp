@@ -20,11 +20,26 @@ struct ListHolder
     }
 };
 
-[[noreturn]] void ThrowSense(CStiDevice* device)
+// A command that the bus refused for its length comes back with the stand-in's length sense.
+[[noreturn]] void ThrowSense(CStiDevice* device, const CCommandObject& transport, int size)
 {
     BYTE sense[CCmdError::FIXED_SENSE_SIZE] = {};
     device->GetSense(sense, sizeof sense);
+    if (sense[0] == STI_LENGTH_SENSE_CODE)
+        throw transport.NewTransferLimitError(DWORD(size));
     throw new CCmdError(sense, int(sizeof sense));
+}
+
+// What the bus under the device carries in one command (Sti.h); nothing known when the escape fails.
+void ReadTransferLimit(CStiDevice* device, CCommandObject& transport)
+{
+    tagSTILIMIT limit = {};
+    DWORD actual = 0;
+    if (FAILED(device->Escape(STI_ESCAPE_GET_TRANSFER_LIMIT, NULL, 0, &limit, sizeof limit, &actual)) ||
+        actual != sizeof limit)
+        limit = tagSTILIMIT{};
+    limit.szNode[sizeof limit.szNode - 1] = 0;
+    transport.SetTransferLimit(limit.dwMaxTransfer, limit.szNode);
 }
 } // namespace
 
@@ -140,6 +155,8 @@ BOOL CSTIIF::OpenDevice()
     }
     if (!ok)
         CloseDevice();
+    else
+        ReadTransferLimit(m_pDevice, *this);
     return ok;
 }
 
@@ -187,7 +204,7 @@ int CSTIIF::Read(CCDB& cdb, void* data, int size)
     CStiDevice* device = RequireDevice();
     HRESULT hr = device->Read(cdb.GetData(), int(cdb.GetSize()), data, size);
     if (hr < 0)
-        ThrowSense(device);
+        ThrowSense(device, *this, size);
     return hr;
 }
 
@@ -197,7 +214,7 @@ int CSTIIF::Write(CCDB& cdb, const void* data, int size)
     CStiDevice* device = RequireDevice();
     HRESULT hr = device->Write(cdb.GetData(), int(cdb.GetSize()), data, size);
     if (hr < 0)
-        ThrowSense(device);
+        ThrowSense(device, *this, size);
     return hr;
 }
 
@@ -207,6 +224,6 @@ int CSTIIF::ExecuteNoData(CCDB& cdb)
     CStiDevice* device = RequireDevice();
     HRESULT hr = device->ExecuteNoData(cdb.GetData(), int(cdb.GetSize()));
     if (hr < 0)
-        ThrowSense(device);
+        ThrowSense(device, *this, 0);
     return hr;
 }

@@ -117,6 +117,11 @@ void CScanner::Reconnect()
 
 DWORD CScanner::GetDeviceValue() { return IsStillImage() ? CSTIIF::GetDeviceValue() : 0xFFFF; }
 
+DWORD CScanner::GetMaxTransfer() const
+{
+    return IsStillImage() ? CSTIIF::GetMaxTransfer() : CScsi::GetMaxTransfer();
+}
+
 void CScanner::OnCommandError(CCmdError* e)
 {
     if (e && e->IsSense(4, 0x80, 0x04) && !g_diagnosing.exchange(true))

@@ -104,6 +104,8 @@ public:
     int ExecuteNoData(CCDB& cdb) override;
     void Reconnect() override;
     DWORD GetDeviceValue() override;
+    // The open transport's largest data length of one command (0: none known).
+    DWORD GetMaxTransfer() const;
 
     BOOL Open(int mode);
     BOOL OpenByName(LPCSTR name);
@@ -130,6 +132,7 @@ public:
 
     // Scanner memory (3B reads, 3C writes; multi-byte values big-endian) and flash (2C erases the
     // block that starts at the address, 2D writes and 2E reads in pieces of at most 1024 bytes).
+    // Reads and writes go in pieces at consecutive addresses where the transport carries less.
     void ReadBuffer(DWORD address, CMsgBuffer& buf);
     void WriteBuffer(DWORD address, CMsgBuffer& buf);
     BYTE ReadBufferByte(DWORD address);

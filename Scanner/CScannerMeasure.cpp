@@ -79,24 +79,26 @@ private:
 void ReadPage(CScanner& s, PageBuffer& packed, size_t expected)
 {
     packed.Reserve(expected + kReadBlock);
+    // No read longer than the transport carries.
+    const DWORD block = std::min(kReadBlock, s.GetMaxTransfer() ? s.GetMaxTransfer() : kReadBlock);
     for (BOOL end = FALSE; !end;)
     {
         const size_t at = packed.size();
-        BYTE* block = packed.Extend(kReadBlock);
-        DWORD delivered = kReadBlock;
+        BYTE* into = packed.Extend(block);
+        DWORD delivered = block;
         CCDB_Read cdb;
         cdb.SetDataType(0x00);
-        cdb.SetTransferLength(kReadBlock);
+        cdb.SetTransferLength(block);
         try
         {
-            s.Read(cdb, block, int(kReadBlock));
+            s.Read(cdb, into, int(block));
         }
         catch (CCmdError* e)
         {
             std::unique_ptr<CCmdError> own(e);
             if (!own->IsILI())
                 throw own.release();
-            delivered = kReadBlock - std::min(own->GetInformation(), kReadBlock);
+            delivered = block - std::min(own->GetInformation(), block);
             end = TRUE;
         }
         packed.Truncate(at + delivered);

@@ -31,6 +31,27 @@ void CheckLength(INT_PTR size)
         throw new CCmdError("Software error");
 }
 
+// The length of each command of a transfer that goes in pieces of at most `most` bytes, none longer
+// than the transport's limit.
+DWORD PieceLength(DWORD most, DWORD limit)
+{
+    return limit && limit < most ? limit : most;
+}
+
+// One memory command per piece at consecutive addresses, so that none is longer than the transport
+// carries; without a limit the one command of the whole buffer. A buffer of 0 bytes still sends one.
+template <class Send> void InPieces(DWORD address, DWORD total, DWORD limit, Send send)
+{
+    const DWORD piece = PieceLength(total, limit);
+    DWORD done = 0;
+    do
+    {
+        const DWORD n = std::min(total - done, piece);
+        send(address + done, done, n);
+        done += n;
+    } while (done < total);
+}
+
 CString Progress(const CString& prefix, LPCSTR format, DWORD address, DWORD done, DWORD total)
 {
     CString text;
@@ -42,15 +63,25 @@ CString Progress(const CString& prefix, LPCSTR format, DWORD address, DWORD done
 void CScanner::ReadBuffer(DWORD address, CMsgBuffer& buf)
 {
     CheckLength(buf.GetSize());
-    CCDB cdb = MemoryCdb(kReadMemory, address, DWORD(buf.GetSize()));
-    Read(cdb, buf.GetData(), int(buf.GetSize()));
+    BYTE* p = buf.GetData();
+    InPieces(address, DWORD(buf.GetSize()), GetMaxTransfer(),
+             [&](DWORD at, DWORD offset, DWORD n)
+             {
+                 CCDB cdb = MemoryCdb(kReadMemory, at, n);
+                 Read(cdb, p + offset, int(n));
+             });
 }
 
 void CScanner::WriteBuffer(DWORD address, CMsgBuffer& buf)
 {
     CheckLength(buf.GetSize());
-    CCDB cdb = MemoryCdb(kWriteMemory, address, DWORD(buf.GetSize()));
-    Write(cdb, buf.GetData(), int(buf.GetSize()));
+    const BYTE* p = buf.GetData();
+    InPieces(address, DWORD(buf.GetSize()), GetMaxTransfer(),
+             [&](DWORD at, DWORD offset, DWORD n)
+             {
+                 CCDB cdb = MemoryCdb(kWriteMemory, at, n);
+                 Write(cdb, p + offset, int(n));
+             });
 }
 
 BYTE CScanner::ReadBufferByte(DWORD address)
@@ -106,9 +137,10 @@ void CScanner::EraseFlashBlock(CAddressData& block) { EraseFlashBlock(block.GetA
 void CScanner::WriteMemory(DWORD address, const CMsgBuffer& data)
 {
     const BYTE* p = data.GetData();
+    const DWORD piece = PieceLength(kPiece, GetMaxTransfer());
     for (DWORD done = 0, left = DWORD(data.GetSize()); left > 0;)
     {
-        const DWORD n = std::min(left, kPiece);
+        const DWORD n = std::min(left, piece);
         CCDB cdb = MemoryCdb(kWriteFlash, address + done, n);
         Write(cdb, p + done, int(n));
         done += n;
@@ -121,9 +153,10 @@ void CScanner::WriteFlash(CAddressData& block)
     const CString prefix = LocGetString("Write Flash :");
     const DWORD total = DWORD(block.GetSize());
     const BYTE* p = block.GetData();
+    const DWORD piece = PieceLength(kPiece, GetMaxTransfer());
     for (DWORD done = 0; done < total;)
     {
-        const DWORD n = std::min(total - done, kPiece);
+        const DWORD n = std::min(total - done, piece);
         const DWORD address = block.GetAddress() + done;
         CCDB cdb = MemoryCdb(kWriteFlash, address, n);
         Write(cdb, p + done, int(n));
@@ -137,9 +170,10 @@ void CScanner::ReadFlash(CAddressData& block)
     const CString prefix = LocGetString("Read Flash :");
     const DWORD total = DWORD(block.GetSize());
     BYTE* p = block.GetData();
+    const DWORD piece = PieceLength(kPiece, GetMaxTransfer());
     for (DWORD done = 0; done < total;)
     {
-        const DWORD n = std::min(total - done, kPiece);
+        const DWORD n = std::min(total - done, piece);
         const DWORD address = block.GetAddress() + done;
         CCDB cdb = MemoryCdb(kReadFlash, address, n);
         Read(cdb, p + done, int(n));

@@ -186,23 +186,34 @@ void CScanner::StartScan() { Scan(bDuplex != 0, nScanMode); }
 void CScanner::ReadImageData(CMsgBuffer& buf)
 {
     m_bEndOfData = 0;
-    CCDB_Read cdb;
-    cdb.SetDataType(0x00);
-    cdb.SetTransferLength(DWORD(buf.GetSize()));
-    try
+    // The page streams on from read to read: a block longer than the transport carries is filled by
+    // consecutive reads, each as long as it may be, until one comes back short.
+    const DWORD total = DWORD(buf.GetSize());
+    const DWORD limit = GetMaxTransfer();
+    const DWORD piece = limit && limit < total ? limit : total;
+    DWORD done = 0;
+    do
     {
-        ReadArray(cdb, buf);
-    }
-    catch (CCmdError* e)
-    {
-        std::unique_ptr<CCmdError> own(e);
-        if (!own->IsILI())
-            throw own.release();
-        // A residue beyond the buffer is bad device data: the block then holds nothing.
-        const INT_PTR residue = INT_PTR(std::min<DWORD>(own->GetInformation(), DWORD(buf.GetSize())));
-        buf.SetSize(buf.GetSize() - residue);
-        m_bEndOfData = 1;
-    }
+        const DWORD n = std::min(piece, total - done);
+        CCDB_Read cdb;
+        cdb.SetDataType(0x00);
+        cdb.SetTransferLength(n);
+        try
+        {
+            Read(cdb, buf.GetData() + done, int(n));
+        }
+        catch (CCmdError* e)
+        {
+            std::unique_ptr<CCmdError> own(e);
+            if (!own->IsILI())
+                throw own.release();
+            // A residue beyond the read is bad device data: the read then delivered nothing.
+            buf.SetSize(INT_PTR(done + n - std::min(own->GetInformation(), n)));
+            m_bEndOfData = 1;
+            return;
+        }
+        done += n;
+    } while (done < total);
 }
 
 CMsgBuffer* CScanner::ReadImageBlock()

@@ -140,6 +140,8 @@ int CScsi::ExecScsiCmd(int adapter, int target, const BYTE* cdb, int cdbLength, 
     }
     if (srb.SRB_Status == SS_COMP && srb.SRB_HaStat == HASTAT_OK)
         return target * 256 + 1;
+    if (srb.SRB_Status == SS_BUFFER_TO_BIG)
+        throw NewTransferLimitError(srb.SRB_BufLen);
     throw new CCmdError(reinterpret_cast<const BYTE*>(&srb));
 }
 
@@ -182,7 +184,10 @@ BOOL CScsi::OpenDevice()
             BYTE inquiry[36] = {};
             ExecScsiCmd(m_nAdapter, m_nTarget, kInquiry, 6, SRB_DIR_IN, inquiry, sizeof inquiry);
             if (MatchInquiry(inquiry))
+            {
+                ReadTransferLimit();
                 return TRUE;
+            }
         }
         catch (CCmdError* e)
         {
@@ -237,6 +242,20 @@ void CScsi::Rescan()
         rescan.SRB_HaId = BYTE(ha);
         m_pfnSendASPI32Command(&rescan);
     }
+}
+
+void CScsi::ReadTransferLimit()
+{
+    SRB_HAInquiry inquiry;
+    std::memset(&inquiry, 0, sizeof inquiry);
+    inquiry.SRB_Cmd = SC_HA_INQUIRY;
+    inquiry.SRB_HaId = BYTE(m_nAdapter);
+    DWORD limit = 0;
+    if (m_pfnSendASPI32Command && m_pfnSendASPI32Command(&inquiry) == SS_COMP)
+        std::memcpy(&limit, inquiry.HA_Unique + HA_UNIQUE_MAX_TRANSFER, sizeof limit);
+    CString node;
+    node.Format("ASPI host adapter %d, target %d", m_nAdapter, m_nTarget);
+    SetTransferLimit(limit, node);
 }
 
 DWORD CScsi::SendAspiCommand(void* srb)

@@ -46,6 +46,8 @@ public:
 
 private:
     BOOL MatchInquiry(const BYTE* inquiry);
+    // The adapter inquiry's largest transfer (Wnaspi32.h), for the device just found.
+    void ReadTransferLimit();
 
     volatile LONG m_lBusy = 0;
     HMODULE m_hAspi = NULL;

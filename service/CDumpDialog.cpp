@@ -116,7 +116,7 @@ void CDumpDialog::OnOK() { Load(); }
 
 void CDumpDialog::Load()
 {
-    // The size lives only in the profile; keep it to what one read command can carry.
+    // The size lives only in the profile; keep it to what the memory read's length field carries.
     const LONG size = std::clamp(m_DumpSize.GetValue(), LONG(1), kMaxDumpSize);
     CMsgBuffer buf{int(size)};
     CString text;

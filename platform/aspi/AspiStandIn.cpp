@@ -105,6 +105,9 @@ BYTE Exec(SRB_ExecSCSICmd& srb)
         srb.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
         status = SS_ERR;
         break;
+    case AspiTargetPort::Status::TooLong:
+        status = SS_BUFFER_TO_BIG;
+        break;
     default:
         srb.SRB_HaStat = HASTAT_SEL_TO;
         status = SS_ERR;
@@ -123,14 +126,26 @@ BYTE Run(BYTE* block)
     case SC_HA_INQUIRY:
     {
         auto& srb = *reinterpret_cast<SRB_HAInquiry*>(block);
-        std::lock_guard<std::mutex> lock(g_lock);
-        int count = AdapterCountLocked();
-        if (srb.SRB_HaId >= count || g_failInquiry[srb.SRB_HaId])
-            return SS_INVALID_HA;
-        srb.HA_Count = BYTE(count);
-        srb.HA_SCSI_ID = 7;
-        CopyPadded(srb.HA_ManagerId, "SXH480 ASPI");
-        CopyPadded(srb.HA_Identifier, "SIMULATED BUS");
+        std::vector<std::shared_ptr<AspiTargetPort>> targets;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            int count = AdapterCountLocked();
+            if (srb.SRB_HaId >= count || g_failInquiry[srb.SRB_HaId])
+                return SS_INVALID_HA;
+            srb.HA_Count = BYTE(count);
+            srb.HA_SCSI_ID = 7;
+            CopyPadded(srb.HA_ManagerId, "SXH480 ASPI");
+            CopyPadded(srb.HA_Identifier, "SIMULATED BUS");
+            for (auto& [key, port] : Targets())
+                if (key.first == srb.SRB_HaId)
+                    targets.push_back(port);
+        }
+        // Outside the lock: a target may have to open its node to know.
+        DWORD limit = 0;
+        for (auto& t : targets)
+            if (DWORD l = t->TransferLimit(); l && (!limit || l < limit))
+                limit = l;
+        std::memcpy(srb.HA_Unique + HA_UNIQUE_MAX_TRANSFER, &limit, sizeof limit);
         return SS_COMP;
     }
     case SC_RESCAN_SCSI_BUS:

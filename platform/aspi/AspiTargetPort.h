@@ -11,16 +11,20 @@ public:
     enum class Status
     {
         Good,
-        Check,   // CHECK CONDITION; sense holds the target's sense data (auto sense)
-        Gone,    // no answer on the bus (selection time-out)
-        Busy,    // the target answers BUSY (another host holds it)
-        TimedOut // no answer within the time-out
+        Check,    // CHECK CONDITION; sense holds the target's sense data (auto sense)
+        Gone,     // no answer on the bus (selection time-out)
+        Busy,     // the target answers BUSY (another host holds it)
+        TimedOut, // no answer within the time-out
+        TooLong   // more data than TransferLimit: refused before it reached the target
     };
 
     virtual ~AspiTargetPort() = default;
     // dirFlags: 0, SRB_DIR_IN or SRB_DIR_OUT; *moved: the bytes read into data.
     virtual Status Execute(const BYTE* cdb, int cdbLength, BYTE dirFlags, BYTE* data, DWORD length,
                            DWORD* moved, BYTE* sense, DWORD senseLength) = 0;
+    // The largest data length of one command (0: no limit known); the adapter inquiry reports the
+    // smallest of its targets'.
+    virtual DWORD TransferLimit() { return 0; }
     // SC_GETSET_TIMEOUTS for this target: the limit of each later command, in seconds (0: none given).
     virtual void SetTimeout(DWORD seconds) { (void)seconds; }
     // The program freed its last reference of "WNASPI32": what the library held for it goes.

@@ -18,6 +18,7 @@
 #define SS_INVALID_HA 0x81u
 #define SS_NO_DEVICE 0x82u
 #define SS_INVALID_SRB 0xE0u
+#define SS_BUFFER_TO_BIG 0xE6u
 #define SS_NO_ADAPTERS 0xE8u
 
 #define SRB_DIR_IN 0x08u
@@ -67,6 +68,8 @@ static_assert(sizeof(void*) == 8 && sizeof(SRB_ExecSCSICmd) == 80 &&
               offsetof(SRB_ExecSCSICmd, SRB_BufPointer) == 32 && offsetof(SRB_ExecSCSICmd, CDBByte) == 48 &&
               offsetof(SRB_ExecSCSICmd, SenseArea) == 64);
 
+// HA_Unique bytes 4-7: the largest data length of one request on the adapter, as ASPI gives it; here 0
+// when no limit is known (a platform adaptation: the smallest limit of the adapter's targets).
 struct SRB_HAInquiry
 {
     BYTE SRB_Cmd;
@@ -82,6 +85,7 @@ struct SRB_HAInquiry
     WORD HA_Rsvd1;
 };
 static_assert(sizeof(SRB_HAInquiry) == 60);
+#define HA_UNIQUE_MAX_TRANSFER 4
 
 struct SRB_RescanPort
 {

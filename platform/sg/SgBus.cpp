@@ -16,6 +16,7 @@
 #include "AspiTargetPort.h"
 #include "DeviceNotify.h"
 #include "SgIo.h"
+#include "Sti.h"
 #include "StiCdb.h"
 #include "StiDevicePort.h"
 #include "WinTime.h"
@@ -88,6 +89,15 @@ public:
         std::lock_guard<std::mutex> lock(m_execLock);
         if (m_holds > 0 && --m_holds == 0)
             m_handle.Close();
+    }
+
+    // The node's limit as its last open read it; a node not open now is opened for the question.
+    DWORD TransferLimit()
+    {
+        std::lock_guard<std::mutex> lock(m_execLock);
+        if (!m_gone && !m_handle.IsOpen() && OpenLocked())
+            m_handle.Close();
+        return m_handle.MaxTransfer();
     }
 
     // Without a holder the node is opened for this command only.
@@ -170,6 +180,8 @@ public:
     bool IsPresent() const override { return m_unit->IsUsable(); }
     bool Acquire() override { return m_unit->Acquire(); }
     void Release() override { m_unit->Release(); }
+    DWORD TransferLimit() override { return m_unit->TransferLimit(); }
+    std::string NodeName() const override { return m_unit->Node(); }
 
     Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
                    DWORD* moved) override
@@ -200,6 +212,10 @@ public:
         case SgOutcome::Check:
             m_senseLength = senseWritten;
             return Status::Check;
+        case SgOutcome::TooLong:
+            StiMakeLengthSense(m_sense, m_unit->TransferLimit());
+            m_senseLength = STI_LENGTH_SENSE_SIZE;
+            return Status::Check;
         case SgOutcome::TimedOut:
             return Status::TimedOut;
         case SgOutcome::Busy:
@@ -223,6 +239,8 @@ class SgAspiTarget final : public AspiTargetPort
 {
 public:
     explicit SgAspiTarget(std::shared_ptr<SgUnit> unit) : m_unit(std::move(unit)) {}
+
+    DWORD TransferLimit() override { return m_unit->TransferLimit(); }
 
     void SetTimeout(DWORD seconds) override
     {
@@ -258,6 +276,8 @@ public:
             return Status::Busy;
         case SgOutcome::TimedOut:
             return Status::TimedOut;
+        case SgOutcome::TooLong:
+            return Status::TooLong;
         case SgOutcome::NoAnswer:
         case SgOutcome::Gone:
         default:

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,9 +36,11 @@ SgMapped SgMapAnswer(const SgAnswer& a, SgDir dir, DWORD length)
     SgMapped m;
     if (a.ioctlResult < 0)
     {
-        m.outcome = a.error == ENODEV || a.error == ENXIO ? SgOutcome::Gone
-                    : a.error == EBUSY                    ? SgOutcome::Busy
-                                                          : SgOutcome::NoAnswer;
+        // EINVAL for a command with data: the host driver's queue does not take that much at once.
+        m.outcome = a.error == ENODEV || a.error == ENXIO               ? SgOutcome::Gone
+                    : a.error == EBUSY                                  ? SgOutcome::Busy
+                    : a.error == EINVAL && dir != SgDir::None && length ? SgOutcome::TooLong
+                                                                        : SgOutcome::NoAnswer;
         return m;
     }
     switch (a.hostStatus)
@@ -93,6 +97,29 @@ SgMapped SgMapAnswer(const SgAnswer& a, SgDir dir, DWORD length)
     return m;
 }
 
+DWORD SgTransferLimit(int sectorBytes, int segments, long pageSize, const char* cap)
+{
+    unsigned long long limit = 0;
+    auto lower = [&limit](unsigned long long bytes)
+    {
+        if (bytes && (!limit || bytes < limit))
+            limit = bytes;
+    };
+    if (sectorBytes > 0)
+        lower((unsigned long long)sectorBytes);
+    if (segments > 0 && pageSize > 0)
+        lower((unsigned long long)segments * (unsigned long long)pageSize);
+    if (cap && *cap >= '1' && *cap <= '9')
+    {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long bytes = std::strtoull(cap, &end, 10);
+        if (errno == 0 && *end == 0)
+            lower(bytes);
+    }
+    return DWORD(limit > 0xFFFFFFFFull ? 0xFFFFFFFFull : limit);
+}
+
 std::string SgAccessDeniedMessage(const std::string& node)
 {
     return "The scanner at " + node +
@@ -120,6 +147,13 @@ bool SgHandle::Open(const std::string& node, int* error)
         Close();
         return false;
     }
+    int sectorBytes = 0, segments = 0;
+    if (::ioctl(m_fd, BLKSECTGET, &sectorBytes) < 0)
+        sectorBytes = 0;
+    if (::ioctl(m_fd, SG_GET_SG_TABLESIZE, &segments) < 0)
+        segments = 0;
+    m_maxTransfer =
+        SgTransferLimit(sectorBytes, segments, ::sysconf(_SC_PAGESIZE), std::getenv("SXH_SG_MAX_TRANSFER"));
     return true;
 }
 
@@ -159,6 +193,12 @@ SgMapped SgHandle::Execute(const BYTE* cdb, int cdbLength, SgDir dir, BYTE* data
     {
         a.ioctlResult = -1;
         a.error = EBADF;
+    }
+    else if (dir != SgDir::None && m_maxTransfer && length > m_maxTransfer)
+    {
+        // As the kernel refuses it; a lowered limit is then kept even where the kernel would take more.
+        a.ioctlResult = -1;
+        a.error = EINVAL;
     }
     else
     {

@@ -32,6 +32,46 @@ typedef DWORD STI_RAW_CONTROL_CODE;
 #define STI_ESCAPE_GET_VENDOR_BLOCK 0x8003u
 #define STI_VENDOR_BLOCK_SIZE 64u
 
+// Platform adaptation, this stand-in's own and not the scanner driver's: the bus under a device may
+// carry less data in one command than a command asks for (Linux's SCSI generic nodes).
+// Escape 0x8004, buffered form only, fills a tagSTILIMIT: the largest data length of one escape 1
+// (0: no limit known) and the name of the node the commands go through. A command longer than that
+// fails without reaching the device, and the REQUEST SENSE after it reads the length sense: fixed
+// format with the vendor-specific response code 0x7F (no unit's sense reads as it), sense key 5,
+// ASC 0x24, and the limit in the information field (bytes 3-6, big-endian).
+#define STI_ESCAPE_GET_TRANSFER_LIMIT 0x8004u
+struct tagSTILIMIT
+{
+    DWORD dwMaxTransfer;
+    char szNode[60]; // NUL-terminated, UTF-8
+};
+static_assert(sizeof(tagSTILIMIT) == 64);
+#define STI_LENGTH_SENSE_CODE 0x7Fu
+#define STI_LENGTH_SENSE_SIZE 18u
+inline void StiMakeLengthSense(BYTE* sense, DWORD limit)
+{
+    const BYTE bytes[STI_LENGTH_SENSE_SIZE] = {STI_LENGTH_SENSE_CODE,
+                                               0,
+                                               0x05,
+                                               BYTE(limit >> 24),
+                                               BYTE(limit >> 16),
+                                               BYTE(limit >> 8),
+                                               BYTE(limit),
+                                               10,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0x24,
+                                               0,
+                                               0,
+                                               0,
+                                               0,
+                                               0};
+    for (unsigned i = 0; i < STI_LENGTH_SENSE_SIZE; ++i)
+        sense[i] = bytes[i];
+}
+
 struct STI_DEVICE_INFORMATIONW
 {
     DWORD dwSize;

@@ -30,6 +30,11 @@ public:
     // it; false while another process holds the device.
     virtual bool Acquire() { return true; }
     virtual void Release() {}
+    // The largest data length of one command (0: no limit known) and the node the commands go
+    // through, for escape 0x8004 (Sti.h). A longer command answers Check and keeps the length sense
+    // for the REQUEST SENSE that follows.
+    virtual DWORD TransferLimit() { return 0; }
+    virtual std::string NodeName() const { return std::string(); }
     // direction: STICDB_DIR_NONE, _IN or _OUT; *moved: the bytes read into data.
     virtual Status Execute(const BYTE* cdb, int cdbLength, DWORD direction, BYTE* data, DWORD length,
                            DWORD* moved) = 0;

@@ -251,6 +251,18 @@ private:
                 return E_INVALIDARG;
             return S_OK;
         }
+        case STI_ESCAPE_GET_TRANSFER_LIMIT:
+        {
+            if (direct || outSize < sizeof(tagSTILIMIT))
+                return E_INVALIDARG;
+            tagSTILIMIT limit = {};
+            limit.dwMaxTransfer = port.TransferLimit();
+            std::string node = port.NodeName();
+            std::memcpy(limit.szNode, node.c_str(), std::min(node.size(), sizeof limit.szNode - 1));
+            std::memcpy(out, &limit, sizeof limit);
+            got = sizeof limit;
+            return S_OK;
+        }
         default:
             return E_NOTIMPL;
         }

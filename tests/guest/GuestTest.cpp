@@ -6,29 +6,38 @@
 // sxh_guest_test RESULT_FILE CONTROL_SOCKET     the checks
 // sxh_guest_test --second NAME                  another tool opening the unit: exit 10 when opened
 // sxh_guest_test --in-process                   the page read from the unit in this process
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
 #include <mutex>
+#include <scsi/sg.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "GuestControl.h"
 #include "CAddressData.h"
+#include "CCDB_Read.h"
 #include "CCmdError.h"
 #include "CHolmiFlash.h"
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "CSumBuf.h"
 #include "DeviceNotify.h"
+#include "SgIo.h"
+#include "SgSysfs.h"
 #include "SimBus.h"
 #include "SimPaperPath.h"
 
@@ -79,10 +88,10 @@ std::string ErrorText(CCmdError* e)
     return std::string((LPCSTR)e->GetErrorMessage(text));
 }
 
-// One request to the unit's control socket; true when it answered "ok".
-bool Knob(const std::string& request)
+// One request to the unit's control socket; true when it answered "ok" (what followed in *rest).
+bool Knob(const std::string& request, std::string* rest = nullptr)
 {
-    const bool ok = GuestControlRequest(g_control, request);
+    const bool ok = GuestControlRequest(g_control, request, rest);
     if (!ok)
         Check(false, "the unit takes \"" + request + "\"");
     return ok;
@@ -182,13 +191,17 @@ struct Scanner
     std::unique_ptr<CScannerZelto> scanner;
 };
 
-// The page of the throughput figure: 600 dpi duplex colour, read by READ(10) in 1 MiB blocks.
+// The page of the throughput figures: 600 dpi duplex colour, 2400 lines (105 MiB; a third of the
+// sheet, so that its read in 120 KiB commands keeps within the guest's time), read by READ(10) in
+// 1 MiB blocks.
+constexpr int kPageLines = 2400;
 void SetUpPage(CScannerZelto& s)
 {
     s.bDuplex = TRUE;
     s.wChannels = 3;
     s.wBitsPerSample = 12;
     s.SetResolution(600);
+    s.SetLineCount(kPageLines);
     s.bScanModeFlag = TRUE;
     s.byScanFormat = 16;
     s.DefineScanMode();
@@ -197,19 +210,25 @@ void SetUpPage(CScannerZelto& s)
     s.SetWindow(1, nullptr);
 }
 
-size_t ReadPage(CScannerZelto& s, double& seconds)
+// In the pipeline's 1 MiB blocks; *hash (when given) over all the page's bytes.
+size_t ReadPage(CScannerZelto& s, double& seconds, uint64_t* hash = nullptr)
 {
     s.Scan(TRUE, 0);
     CMsgBuffer block;
     size_t bytes = 0;
+    uint64_t h = kGuestHashStart;
     auto t = Clock::now();
     do
     {
         block.SetSize(kBlock);
         s.ReadImageData(block);
         bytes += size_t(block.GetSize());
+        if (hash)
+            h = GuestHash(block.GetData(), size_t(block.GetSize()), h);
     } while (!s.IsEndOfData() && bytes < (size_t(1) << 31));
     seconds = Since(t);
+    if (hash)
+        *hash = h;
     return bytes;
 }
 
@@ -349,21 +368,165 @@ void Transport(const char* name, bool sti, DeviceEvents& events)
             Check(s->OpenByName(name), T + "opens again after it came back");
         }
     }
+}
+
+// One SG_IO of a memory read of `length` bytes straight to the node: the ioctl's errno (0: it ran).
+int RawMemoryRead(int fd, DWORD length)
+{
+    std::vector<BYTE> data(length);
+    BYTE cdb[10] = {0x3B, 0, 0x10, 0, 0, 0, BYTE(length >> 16), BYTE(length >> 8), BYTE(length), 0};
+    BYTE sense[32] = {};
+    sg_io_hdr_t h{};
+    h.interface_id = 'S';
+    h.cmdp = cdb;
+    h.cmd_len = sizeof cdb;
+    h.dxfer_direction = SG_DXFER_FROM_DEV;
+    h.dxferp = data.data();
+    h.dxfer_len = length;
+    h.sbp = sense;
+    h.mx_sb_len = sizeof sense;
+    h.timeout = 20000;
+    return ::ioctl(fd, SG_IO, &h) < 0 ? errno : 0;
+}
+
+// What the kernel says of the unit's node, the limit the provider reads from it, and that limit
+// against the kernel itself: a command of that length runs, one a sector longer is refused with
+// EINVAL, which the provider takes for a command too long (never for no answer). Answers the limit.
+DWORD Provider()
+{
+    std::vector<SgUnitInfo> units = SgListScanners("/sys");
+    Check(units.size() == 1, "the provider lists the one unit");
+    if (units.empty())
+        return 0;
+    const std::string node = "/dev/" + units[0].node;
+    SgHandle handle;
+    int error = 0;
+    bool opened = handle.Open(node, &error);
+    Check(opened, "the provider opens " + node);
+    const DWORD limit = handle.MaxTransfer();
+    handle.Close();
+    int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    int sectorBytes = -1, segments = -1;
+    if (fd >= 0)
+    {
+        ::ioctl(fd, BLKSECTGET, &sectorBytes);
+        ::ioctl(fd, SG_GET_SG_TABLESIZE, &segments);
+    }
+    std::printf("GUEST-FIGURE: node=%s BLKSECTGET=%d SG_GET_SG_TABLESIZE=%d page=%ld provider-limit=%u\n",
+                node.c_str(), sectorBytes, segments, ::sysconf(_SC_PAGESIZE), unsigned(limit));
+    Check(opened && limit > 0, "the provider reads a transfer limit from the node");
+    if (fd >= 0 && limit > 0)
+    {
+        Check(RawMemoryRead(fd, limit) == 0, "the kernel carries a command of the limit's length");
+        const int refused = RawMemoryRead(fd, limit + 512);
+        std::printf("GUEST-TEXT: a command of %u bytes: %s\n", unsigned(limit + 512), std::strerror(refused));
+        SgAnswer a;
+        a.ioctlResult = refused ? -1 : 0;
+        a.error = refused;
+        Check(refused == EINVAL && SgMapAnswer(a, SgDir::In, limit + 512).outcome == SgOutcome::TooLong,
+              "the kernel refuses a command a sector longer with EINVAL: a command too long");
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return limit;
+}
+
+// What the runs without and with the lowered limit must agree on.
+struct Baseline
+{
+    bool taken = false;
+    std::vector<UINT> sums;
+    uint64_t pageHash = 0;
+    size_t pageBytes = 0;
+};
+
+constexpr DWORD kCappedLimit = 122880;     // usb-storage at 480 Mb/s
+constexpr DWORD kDumpSize = 0xFFFFFF;      // the largest memory dump the dialog allows
+constexpr DWORD kDumpAddress = 0x5F200001; // its last 2 MiB are the flash block at 0x60000000
+constexpr DWORD kTestReadSize = 0x200000;  // the test dialog's largest read, at its address
+constexpr DWORD kTestReadAddress = 0x10000000;
+
+// The reads and scans that must keep within the node's limit, on one transport: the memory reads
+// byte for byte against the unit's memory, a command that cannot go in pieces refused with the
+// clear error, and the measuring scan and the page as in the first run.
+void Transfers(const char* name, bool sti, DWORD expected, Baseline& base)
+{
+    const std::string T = std::string(sti ? "Still Image" : "ASPI") + (base.taken ? " at 120 KiB: " : ": ");
+    Scanner s;
+    if (!s->OpenByName(name))
+    {
+        Check(false, T + "opens by " + name);
+        return;
+    }
+    const DWORD limit = s->GetMaxTransfer();
+    Check(limit == expected, T + "the transport learned the node's limit (" + std::to_string(limit) + ")");
+
+    for (auto [address, size, what] :
+         {std::tuple(kDumpAddress, kDumpSize, "the memory dump of 16 MiB - 1"),
+          std::tuple(kTestReadAddress, kTestReadSize, "the test dialog's 2 MiB read")})
+    {
+        CMsgBuffer buf{int(size)};
+        auto t = Clock::now();
+        auto err = Error([&, address = address] { s->ReadBuffer(address, buf); });
+        const double seconds = Since(t);
+        char request[48], read[24];
+        std::snprintf(request, sizeof request, "memhash %x %x", unsigned(address), unsigned(size));
+        std::snprintf(read, sizeof read, " %016llx", (unsigned long long)GuestHash(buf.GetData(), size));
+        std::string unit;
+        bool asked = Knob(request, &unit);
+        Check(!err && asked && unit == read, T + what + " reads byte for byte what the unit holds");
+        std::printf("GUEST-FIGURE: %s%s seconds=%.3f\n", T.c_str(), what, seconds);
+    }
+
+    {
+        CMsgBuffer buf{int(limit + 512)};
+        CCDB_Read cdb;
+        cdb.SetDataType(0x8C);
+        cdb.SetTransferLength(limit + 512);
+        auto err = Error([&] { s->ReadArray(cdb, buf); });
+        const std::string text = err ? ErrorText(err.get()) : std::string();
+        std::printf("GUEST-TEXT: %s%s\n", T.c_str(), text.c_str());
+        Check(text.find(sti ? "/dev/sg" : "ASPI host adapter") != std::string::npos &&
+                  text.find(std::to_string(limit)) != std::string::npos &&
+                  text.find("max_sectors") != std::string::npos,
+              T + "a command too long for the node fails naming the node, its limit and the fix");
+        Check(!Error([&] { s->TestUnitReady(); }), T + "the next command is good again");
+    }
+
+    {
+        s->SelectAdjustMode(3, 12, 600);
+        s->nScanMode = 254;
+        CSumBuf sums;
+        auto err = Error([&] { s->MeasurePixelSums(sums); });
+        std::vector<UINT> cells(sums.GetData(), sums.GetData() + sums.GetSize());
+        Check(!err && sums.GetSize() == 2 * 3 * 5104 && (!base.taken || cells == base.sums),
+              T + (base.taken ? "the measuring scan sums the same page as without the limit"
+                              : "a measuring scan"));
+        if (!base.taken)
+            base.sums = cells;
+    }
 
     if (sti)
     {
-        // The throughput figure: a whole page through SG_IO.
+        // The throughput figure: a whole page through SG_IO, in the pipeline's 1 MiB blocks.
         SetUpPage(*s.scanner);
         if (Knob("sheet"))
         {
             double seconds = 0;
             size_t bytes = 0;
-            auto err = Error([&] { bytes = ReadPage(*s.scanner, seconds); });
-            Check(!err && bytes > 100u * kBlock, T + "a 600 dpi duplex colour page read through SG_IO");
-            std::printf("GUEST-FIGURE: sgio bytes=%zu seconds=%.3f MiB/s=%.1f\n", bytes, seconds,
+            uint64_t hash = 0;
+            auto err = Error([&] { bytes = ReadPage(*s.scanner, seconds, &hash); });
+            Check(!err && bytes == size_t(kPageLines) * size_t(s->GetBytesPerLine()) &&
+                      (!base.taken || (bytes == base.pageBytes && hash == base.pageHash)),
+                  T + (base.taken ? "the page read is the same bytes as without the limit"
+                                  : "a 600 dpi duplex colour page read through SG_IO"));
+            std::printf("GUEST-FIGURE: %spage bytes=%zu seconds=%.3f MiB/s=%.1f\n", T.c_str(), bytes, seconds,
                         seconds > 0 ? bytes / seconds / 1048576.0 : 0.0);
+            if (!base.taken)
+                base.pageBytes = bytes, base.pageHash = hash;
         }
     }
+    base.taken = true;
 }
 
 int RunSecond(const char* name)
@@ -408,18 +571,32 @@ int main(int argc, char** argv)
     g_control = argv[2];
     auto t = Clock::now();
     {
+        const DWORD limit = Provider();
+        Knob("pattern");
         DeviceEvents events;
-        for (bool sti : {true, false})
+        Baseline base[2];
+        // The commands' checks on each transport; then those of the transfers, on the node's own
+        // limit and again on the lowered one that every later open of the node reads.
+        for (int run = 0; run < 3; ++run)
         {
-            try
+            if (run == 2)
+                ::setenv("SXH_SG_MAX_TRANSFER", std::to_string(kCappedLimit).c_str(), 1);
+            for (bool sti : {true, false})
             {
-                Transport(sti ? kStiName : kAspiName, sti, events);
-            }
-            catch (CCmdError* e)
-            {
-                std::unique_ptr<CCmdError> own(e);
-                Check(false, std::string(sti ? "Still Image" : "ASPI") +
-                                 ": no command error escapes the checks (" + ErrorText(e) + ")");
+                try
+                {
+                    if (run == 0)
+                        Transport(sti ? kStiName : kAspiName, sti, events);
+                    else
+                        Transfers(sti ? kStiName : kAspiName, sti, run == 1 ? limit : kCappedLimit,
+                                  base[sti]);
+                }
+                catch (CCmdError* e)
+                {
+                    std::unique_ptr<CCmdError> own(e);
+                    Check(false, std::string(sti ? "Still Image" : "ASPI") +
+                                     ": no command error escapes the checks (" + ErrorText(e) + ")");
+                }
             }
         }
     }

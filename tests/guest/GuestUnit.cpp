@@ -5,6 +5,7 @@
 // comes back the LUN is linked again. A control socket sets the simulator's knobs for the tests.
 //
 // sxh_guest_unit UIO BACKSTORE LUN_LINK CONTROL_SOCKET
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -22,9 +23,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "GuestControl.h"
 #include "GuestRing.h"
 #include "SimCommandHold.h"
 #include "SimDevice.h"
+#include "SimFlash.h"
+#include "SimMemory.h"
 #include "SimPaperPath.h"
 
 namespace
@@ -165,7 +169,7 @@ void Control(int listener, SimDevice& device, Knobs& knobs)
         if (n > 0)
         {
             buf[n] = 0;
-            unsigned op = 0, key = 0, asc = 0, ascq = 0, ms = 0, total = 0;
+            unsigned op = 0, key = 0, asc = 0, ascq = 0, ms = 0, total = 0, address = 0, length = 0;
             char serial[17] = {};
             if (std::sscanf(buf, "fail %x %x %x %x", &op, &key, &asc, &ascq) == 4)
                 device.FailNext(BYTE(op), 1, SimSense::Of(BYTE(key), WORD(asc << 8 | ascq)));
@@ -198,6 +202,34 @@ void Control(int listener, SimDevice& device, Knobs& knobs)
             {
                 std::lock_guard<std::recursive_mutex> l(device.Mutex());
                 SimPaperOf(device).AddSheets(SimSheet::Document());
+            }
+            else if (std::strncmp(buf, "pattern", 7) == 0)
+            {
+                // Every flash block but the firmware's holds bytes of its own address, so that a
+                // memory read that lands anywhere else reads otherwise.
+                const std::vector<SimFlashBlock>& map = SimFlashMap();
+                for (size_t i = 0; i < map.size(); ++i)
+                {
+                    if (int(i) == kSimSpecialBlock || map[i].size == 0)
+                        continue;
+                    std::vector<BYTE> bytes(map[i].size);
+                    for (DWORD k = 0; k < map[i].size; ++k)
+                        bytes[k] = GuestPatternByte(map[i].start + k);
+                    SimSetFlashBlock(device, int(i), bytes);
+                }
+            }
+            else if (std::sscanf(buf, "memhash %x %x", &address, &length) == 2)
+            {
+                // The unit's memory as a memory read sees it, read here without any command.
+                std::vector<BYTE> bytes(length);
+                bool read = true;
+                for (DWORD at = 0; read && at < length; at += kSimMemoryMaxRead)
+                    read = SimMemoryRead(device, address + at, bytes.data() + at,
+                                         std::min(kSimMemoryMaxRead, length - at));
+                char text[32];
+                std::snprintf(text, sizeof text, " %016llx",
+                              (unsigned long long)GuestHash(bytes.data(), length));
+                reply = read ? "ok" + std::string(text) : "error unmapped memory";
             }
             else
                 reply = "error unknown request";

@@ -68,6 +68,10 @@ TEST(SgMapAnswer, EachAnswerMeansWhatTheTransportsExpect)
         {"ENXIO: the unit left", Errno(ENXIO), SgDir::None, 0, SgOutcome::Gone, 0},
         {"EBUSY", Errno(EBUSY), SgDir::None, 0, SgOutcome::Busy, 0},
         {"EIO: no answer", Errno(EIO), SgDir::None, 0, SgOutcome::NoAnswer, 0},
+        {"EINVAL for data: longer than the node carries", Errno(EINVAL), SgDir::In, 1049088,
+         SgOutcome::TooLong, 0},
+        {"EINVAL for data out too", Errno(EINVAL), SgDir::Out, 1049088, SgOutcome::TooLong, 0},
+        {"EINVAL without data: no answer", Errno(EINVAL), SgDir::None, 0, SgOutcome::NoAnswer, 0},
     };
     for (const Case& c : cases)
     {
@@ -75,6 +79,35 @@ TEST(SgMapAnswer, EachAnswerMeansWhatTheTransportsExpect)
         EXPECT_EQ(int(m.outcome), int(c.outcome)) << c.what;
         EXPECT_EQ(m.moved, c.moved) << c.what;
     }
+}
+
+TEST(SgTransferLimit, TheSmallerOfSectorsAndSegmentsLoweredButNeverRaisedByTheTestSetting)
+{
+    const struct
+    {
+        const char* what;
+        int sectorBytes, segments;
+        long page;
+        const char* cap;
+        DWORD limit;
+    } cases[] = {
+        {"tcm_loop: the segments bind", 1310720, 256, 4096, nullptr, 1048576},
+        {"usb-storage at 480 Mb/s: the sectors bind", 122880, 2048, 4096, nullptr, 122880},
+        {"uas", 524288, 2048, 4096, nullptr, 524288},
+        {"the sectors alone", 524288, 0, 4096, nullptr, 524288},
+        {"the segments alone", -1, 256, 4096, nullptr, 1048576},
+        {"nothing answered: no limit known", 0, 0, 4096, nullptr, 0},
+        {"the setting lowers", 1310720, 256, 4096, "122880", 122880},
+        {"the setting cannot raise", 122880, 2048, 4096, "1048576", 122880},
+        {"the setting gives a limit where none was known", 0, 0, 4096, "122880", 122880},
+        {"a setting of 0 is none", 1310720, 256, 4096, "0", 1048576},
+        {"a setting that is not a number is none", 1310720, 256, 4096, "120k", 1048576},
+        {"a negative setting is none", 1310720, 256, 4096, "-5", 1048576},
+        {"an empty setting is none", 1310720, 256, 4096, "", 1048576},
+        {"a setting past 64 bits is none", 1310720, 256, 4096, "99999999999999999999999", 1048576},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SgTransferLimit(c.sectorBytes, c.segments, c.page, c.cap), c.limit) << c.what;
 }
 
 TEST(SgAccessDeniedMessage, NamesTheNodeTheRuleAndTheGroup)
