@@ -223,14 +223,30 @@ TEST_F(CheckPagesTest, TheSensorCheckPassesBothPhasesWhenTheUnitIsOperatedByHand
         phaseTwo = driver.PumpUntil(
             [&] { return driver.GetText(*sensor, IDC_CHECK_STATUS).find("Sensor Check II") != std::string::npos; }, 5000);
         // Each tested key and sensor operated once, one after another, held until the check has seen it.
+        // The detected word is read once per look: the page clears it as soon as the last input
+        // completes the check, so a second read may no longer hold what the first one saw. A page
+        // that has moved on has seen every input.
         for (const auto& input : inputs)
         {
             hand(input.on);
-            driver.PumpUntil([&] { return (sensor->GetDetectedWord() & input.bit) || s.GetActiveIndex() != 0; }, 5000);
-            seen.push_back(s.GetActiveIndex() == 0 ? sensor->GetDetectedWord() & kH480Sensors : kH480Sensors);
+            DWORD detected = 0;
+            driver.PumpUntil(
+                [&]
+                {
+                    detected = s.GetActiveIndex() == 0 ? sensor->GetDetectedWord() : kH480Sensors;
+                    return (detected & input.bit) != 0;
+                },
+                5000);
+            seen.push_back(detected & kH480Sensors);
             hand(input.off);
         }
-        reachedFinal = WaitForPage(s, 4);
+        // Without every input seen the check cannot end: the wizard is left at once.
+        reachedFinal = seen.back() == kH480Sensors && WaitForPage(s, 4);
+        if (!reachedFinal)
+        {
+            driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
+            return;
+        }
         auto* final = static_cast<CPspFinalPageDlg*>(s.GetPage(4));
         driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 5000);
         results = driver.GetText(*final, IDC_CHECK_RESULTS);
