@@ -396,12 +396,30 @@ TEST_F(CheckPagesTest, TheVerdictFitsItsFieldInTheFaceItIsDrawnIn)
     EXPECT_LE(need.Height(), room.Height()) << verdict;
 }
 
-TEST_F(CheckPagesTest, TheUltrasonicPagePassesAQuietSensorAndFailsANoisyOneByItself)
+TEST_F(CheckPagesTest, TheUltrasonicPageJudgesByTheModelsLimitsAndEndsByItself)
 {
-    for (BYTE noise : {BYTE(10), BYTE(60)})
+    const struct
     {
-        SCOPED_TRACE(int(noise));
-        SimFaultsOf(*device).ussNoise = noise;
+        const char* product;
+        BYTE sonic, noise;
+        const char* result;
+    } cases[] = {
+        {"SX-H480", 130, 10, "OK"},
+        {"SX-H480", 130, 60, "NG"},
+        // The SX-H480 allows noise up to 40 and sets no level ceiling; other models stop at 20 and
+        // at 138. A noise of 30 and a level of 150 lie between the two.
+        {"SX-H480", 150, 30, "OK"},
+        {"SX-H390", 130, 30, "NG"},
+        {"SX-H390", 150, 10, "NG"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.product << " sonic " << int(c.sonic) << " noise " << int(c.noise));
+        app->m_Scanner.CloseDevice();
+        device->Identity().product = c.product;
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        SimFaultsOf(*device).ussSonic = c.sonic;
+        SimFaultsOf(*device).ussNoise = c.noise;
         CResultSet results;
         CPspUssCheckDlg uss(&results);
         CPspFinalPageDlg final(&results);
@@ -421,10 +439,11 @@ TEST_F(CheckPagesTest, TheUltrasonicPagePassesAQuietSensorAndFailsANoisyOneByIts
         sheet.DoModal();
         EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
         EXPECT_TRUE(movedOn) << "the check ends by itself either way";
-        EXPECT_EQ(sonicShown, "82");
         char hex[3];
-        snprintf(hex, sizeof hex, "%02X", noise);
+        snprintf(hex, sizeof hex, "%02X", c.sonic);
+        EXPECT_EQ(sonicShown, hex);
+        snprintf(hex, sizeof hex, "%02X", c.noise);
         EXPECT_EQ(noiseShown, hex);
-        EXPECT_EQ(results.GetCheckResult("USS Check"), noise == 10 ? "OK" : "NG");
+        EXPECT_EQ(results.GetCheckResult("USS Check"), c.result);
     }
 }
