@@ -447,3 +447,37 @@ TEST_F(CheckPagesTest, TheUltrasonicPageJudgesByTheModelsLimitsAndEndsByItself)
         EXPECT_EQ(results.GetCheckResult("USS Check"), c.result);
     }
 }
+
+// A plane may hold NGPixelsRateMax per cent of bad cells, rounded down: at 300 dpi 127 of the 2552
+// of a side at the default 5 per cent. The front green LED's own plane gets that many dead cells,
+// then one more.
+TEST_F(CheckPagesTest, TheCmosPageAllowsBadCellsUpToItsRateAndNotOneMore)
+{
+    for (int dead : {127, 128})
+    {
+        SCOPED_TRACE(dead);
+        SimPhysicalFaults& f = SimFaultsOf(*device);
+        f.badPixelSide = SIDE_FRONT;
+        f.badPixelColour = 1;
+        f.badPixelRate = (dead + 0.5) / 2552;
+        CResultSet results;
+        CPspCmosCheckDlg cmos(&results);
+        CPspFinalPageDlg final(&results);
+        CPropertySheet sheet("SX-H480 check");
+        sheet.SetWizardMode();
+        sheet.AddPage(&cmos);
+        sheet.AddPage(&final);
+        bool movedOn = false;
+        driver.OnPropertySheet([&](CPropertySheet& s) {
+            movedOn = WaitForPage(s, 1);
+            driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
+        });
+        sheet.DoModal();
+        EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+        EXPECT_TRUE(movedOn);
+        const std::string counted =
+            "Front Green LED Response test - Front Green data : " + std::to_string(dead) + " / 2552\r\n";
+        EXPECT_NE(LogText().find(counted), std::string::npos) << counted;
+        EXPECT_EQ(results.GetCheckResult("CMOS Check"), dead == 127 ? "OK" : "NG");
+    }
+}
