@@ -142,7 +142,8 @@ SimSheetPlacement Place(SimDevice& device, const SimSheet& sheet, const SimPageL
     placed.firstLine = int(std::floor(double(f.leadingOffset - onRegist) * layout.yres / 600.0));
     placed.lines = int(std::lround(sheet.lengthMm * layout.yres / 25.4 * f.feedFactor * factory * userScale));
     const std::vector<BYTE>* service = store.FindBlob("service.data");
-    const DWORD backUm = service ? SimGetBe(*service, 0, 4) : 0;
+    // A signed distance: negative when the back side sees the sheet before the front does.
+    const LONG backUm = service ? LONG(SimGetBe(*service, 0, 4)) : 0;
     placed.backShift = int(std::int64_t(backUm) * layout.xres * 10 / 254 / 1000);
     return placed;
 }

@@ -62,6 +62,16 @@ protected:
         SxhSetTimeScaleForTest(1);
     }
     void Profile(const char* key, int value) { app->WriteProfileInt("Scanner", key, value); }
+    // One dead cell near the end of the back side, cell 4999 of its 5104, darker than the white
+    // minimum allows.
+    void DeadBackCell()
+    {
+        SimPhysicalFaults& f = SimFaultsOf(*device);
+        f.badPixelSide = SIDE_BACK;
+        f.badPixelColour = 0;
+        f.badPixelRate = 1 / 4999.5;
+        Profile("WhiteDataLevelCheckMin", 3200); // a gray cell reads about 4000, the dead one 2400
+    }
 
     // The values the first-generation adjustment leaves on a healthy unit at 600 dpi.
     void Adjusted(int channels)
@@ -190,6 +200,19 @@ TEST_F(DataLevelTest, EachFaultStopsWithItsText)
          "White Level Error - Front", true},
         {"white maximum below the level", 3, [this]() { Profile("WhiteDataLevelCheckMax", 1000); },
          "White Level Error - Front", true},
+        // Each side skips the first cells its own profile value names.
+        {"a dead back cell among the back's ignored cells", 1,
+         [this]() {
+             DeadBackCell();
+             Profile("IgnorePixelsBack", 5000);
+         },
+         NULL, true},
+        {"a dead back cell that only the front's ignored cells would hide", 1,
+         [this]() {
+             DeadBackCell();
+             Profile("IgnorePixelsFront", 5000);
+         },
+         "White Level Error - Back", true},
     };
     for (const auto& c : cases)
     {
@@ -198,6 +221,8 @@ TEST_F(DataLevelTest, EachFaultStopsWithItsText)
         app->WriteProfileInt("Scanner", "BlackDataLevelCheck", 1);
         app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMin", 100);
         app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMax", 8190);
+        app->WriteProfileInt("Scanner", "IgnorePixelsFront", 0);
+        app->WriteProfileInt("Scanner", "IgnorePixelsBack", 0);
         Adjusted(c.channels);
         c.setUp();
         scanner->m_SumBufs[10].Clear();
@@ -369,6 +394,51 @@ TEST_F(DataLevelTest, FrontBackPageIsCutToTheRequestedWidth)
             for (int x : {0, c.width / 2, c.width - 1})
                 EXPECT_GT(image->GetLinePtr(image->GetHeight() / 2)[x], 100) << x;
         EXPECT_FALSE(scanner->IsReaderBusy());
+    }
+}
+
+// The first line of the middle column that is darker than halfway between its lightest and darkest.
+int FirstDarkLine(const CImage& image)
+{
+    const int x = image.GetWidth() / 2;
+    BYTE lo = 255, hi = 0;
+    for (int y = 0; y < image.GetHeight(); y++)
+    {
+        lo = std::min(lo, image.GetLinePtr(y)[x]);
+        hi = std::max(hi, image.GetLinePtr(y)[x]);
+    }
+    for (int y = 0; y < image.GetHeight(); y++)
+        if (image.GetLinePtr(y)[x] < (lo + hi) / 2)
+            return y;
+    return -1;
+}
+
+TEST_F(DataLevelTest, TheSideOffsetLinesTheBackUpWithTheFront)
+{
+    // The registration chart's dark leading band, on the light backing, on both faces: the side the
+    // sheet reaches later is moved up by the offset, so both images show the band from one line.
+    int unshifted = -1;
+    for (LONG offsetUm : {0, 2000, -2000})
+    {
+        SCOPED_TRACE(offsetUm);
+        CServiceData page;
+        scanner->ReadServiceData(page);
+        page.SetDWord(0, DWORD(offsetUm));
+        scanner->WriteServiceData(page);
+        SimPaperOf(*device).AddSheets(SimSheet::RegistChart(), 1);
+        CImage front, back;
+        scanner->ScanImageFrontBack(front, back, 0, 0, 2544, 200, 300, 300, FALSE, TRUE);
+        const int shift = int(offsetUm * 300 * 10 / 254 / 1000); // 23 lines for 2 mm
+        ASSERT_EQ(200 - std::abs(shift), front.GetHeight());
+        const int edge = FirstDarkLine(front);
+        EXPECT_EQ(edge, FirstDarkLine(back));
+        if (offsetUm == 0)
+        {
+            unshifted = edge;
+            ASSERT_GT(unshifted, 23) << "the page starts on the backing";
+        }
+        else // a later back leaves the front as it is; an earlier one moves the front up
+            EXPECT_EQ(edge, offsetUm > 0 ? unshifted : unshifted + shift);
     }
 }
 

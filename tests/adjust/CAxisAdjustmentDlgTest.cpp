@@ -8,6 +8,8 @@
 #include "LocDialog.h"
 #include "SimCommandHold.h"
 #include "SimFaults.h"
+#include "SimFrontEnd.h"
+#include "SimScanState.h"
 #include "resource.h"
 
 namespace
@@ -48,6 +50,21 @@ protected:
         m_pixels = app->m_Scanner.GetMaxPixels();
         ASSERT_GT(m_pixels, 4344);
     }
+    // The measuring scan as the unit has it: a flatbed-format simplex scan of 8 lines of three
+    // channels of 12 bits at 600 x 600 dpi, in a measuring mode.
+    void ExpectTheMeasuringScanReachedTheUnit()
+    {
+        const SimScanState& unit = SimScanOf(*device);
+        ASSERT_EQ(unit.windows[0].size(), size_t(SimScanState::WINDOW_SIZE));
+        EXPECT_EQ(unit.windows[0][37], 32) << "scan format";
+        const SimPageLayout page = unit.Layout();
+        EXPECT_EQ(page.channels, 3);
+        EXPECT_EQ(page.bits, 12);
+        EXPECT_EQ(page.xres, 600);
+        EXPECT_EQ(page.yres, 600);
+        EXPECT_EQ(page.lines, 8);
+        EXPECT_EQ(unit.scanIds, std::vector<BYTE>{254}) << "one side, a measuring mode";
+    }
     SimFaultRule FailReads()
     {
         SimFaultRule rule;
@@ -61,6 +78,8 @@ protected:
 
 TEST_F(AxisTest, TheViewGraphsTheBlueLineItsZoomedRangeAndTheEndStretchesClampedToTheLine)
 {
+    SetProfileInt("", "Axis Adjustment Offset", 123);
+    SetProfileInt("", "Axis Adjustment Gain", 45);
     ProbedAxisDlg dlg;
     ASSERT_TRUE(dlg.Create(NULL));
     dlg.ShowWindow(SW_SHOW);
@@ -70,6 +89,16 @@ TEST_F(AxisTest, TheViewGraphsTheBlueLineItsZoomedRangeAndTheEndStretchesClamped
 
     driver.SetCheck(dlg, IDC_AX_START, 1);
     ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Zoom().GetSize() > 0; }, 10000));
+    ExpectTheMeasuringScanReachedTheUnit();
+    // The profile's offset and gain are in the first three bytes of the front end groups while the
+    // view measures (the reading just taken orders the worker's writes before these reads). The
+    // unit's adjust page carries the side bytes of the groups only, so the settings are where
+    // they show.
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(app->m_Scanner.byOffset[0][i], 123) << i;
+        EXPECT_EQ(app->m_Scanner.byGain[0][i], 45) << i;
+    }
     EXPECT_EQ(int(dlg.Whole().GetSize()), p);
     EXPECT_EQ(dlg.Zoom().GetSize(), 960);
     // The right stretch starts at 4344 and is cut at the end of the line.
@@ -150,6 +179,7 @@ TEST_F(AxisTest, TheFormalViewDrawsItsSixStretchesFromTheProfileClampedToTheLine
                    {
                        driver.SetCheck(shown, IDC_FAX_SCAN, 1);
                        ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Shown(2).GetSize() > 0; }, 10000));
+                       ExpectTheMeasuringScanReachedTheUnit();
                        for (int i = 0; i < 6; ++i)
                            EXPECT_EQ(int(dlg.Shown(i).GetSize()), expected[i].to - expected[i].from) << i;
                        driver.Click(shown, IDC_FAX_CLOSE);

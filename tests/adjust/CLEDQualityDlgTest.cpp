@@ -19,6 +19,7 @@ class ProbedLEDQualityDlg : public CLEDQualityDlg
 {
 public:
     int Measured() const { return int(m_Maximum.GetSize()); }
+    bool SweepEnded() const { return m_Worker.IsStarted() && !m_Worker.IsRunning(); }
 };
 
 std::vector<long> ReadLines(const std::string& path)
@@ -107,6 +108,41 @@ TEST_F(LEDQualityTest, TheSweepStepsEveryLedBySixteenAndSavesItsHistories)
     ASSERT_EQ(average.size(), size_t(measured));
     for (size_t i = 0; i < maximum.size(); ++i)
         EXPECT_TRUE(minimum[i] <= average[i] && average[i] <= maximum[i] && maximum[i] > 0) << i;
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+// Left alone, the sweep ends by itself after its 512 passes, the last with every LED at 8176. The
+// unit refuses every scan, so that each pass is quick; a pass sends its LED values before its scan.
+TEST_F(LEDQualityTest, AWholeSweepEndsByItselfAfterItsLastPass)
+{
+    SimFaultRule noScan;
+    noScan.opcode = 0x1B;
+    noScan.times = kSimFaultForever;
+    noScan.sense = SimSense::Of(5, 0x2400);
+    SimAddFault(*device, noScan);
+    bool ended = false;
+    int measured = 0;
+    Run(
+        [&](ProbedLEDQualityDlg& dlg, CDialog& shown)
+        {
+            device->ClearRecords();
+            SimResetCommandCounts(*device);
+            driver.Click(shown, IDC_LQ_START);
+            // Nobody looks at the graph: hidden, it is not painted again at every one of the passes.
+            shown.ShowWindow(SW_HIDE);
+            ended = driver.PumpUntil([&] { return dlg.SweepEnded(); }, 30000);
+            measured = dlg.Measured();
+            shown.ShowWindow(SW_SHOW);
+            driver.Click(shown, IDC_LQ_OK);
+        });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(measured, 512);
+    EXPECT_EQ(SimCommandCount(*device, 0xE1), 512u) << "one pass, one set of LED values";
+    const std::vector<SimAfeRegisters> pages = AdjustPages();
+    ASSERT_FALSE(pages.empty());
+    for (int side = 0; side < 2; ++side)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(pages.back().led[side][c], 8176) << side << " " << c;
     EXPECT_TRUE(driver.MessageBoxes().empty());
 }
 

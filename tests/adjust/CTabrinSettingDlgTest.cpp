@@ -4,6 +4,7 @@
 
 #include "../common/ImageFileReaders.h"
 #include "AppFixture.h"
+#include "CScanningDlg.h"
 #include "CTabrinSettingDlg.h"
 #include "LocDialog.h"
 #include "SimFaults.h"
@@ -224,5 +225,48 @@ TEST_F(TabrinSettingDlgTest, TestScan2RunsTheScanningDialogWithThePanelsChoices)
     EXPECT_EQ(h, S().GetMaxLines());
     EXPECT_EQ(z, 8);
     EXPECT_EQ(S().wXResolution, 100);
+}
+
+// Each shading option gives the scanning dialog its own mode. The unit refuses every scan, so each
+// job ends at its first one and only the mode it was given is looked at.
+TEST_F(TabrinSettingDlgTest, EachShadingOptionGivesTheScanningDialogItsMode)
+{
+    SimFaultRule noScan;
+    noScan.opcode = 0x1B;
+    noScan.times = kSimFaultForever;
+    SimAddFault(*device, noScan);
+    driver.AnswerFileDialog([](const SxhFileDialogInfo& i) { return !i.open && i.defExt == "bmp"; },
+                            Scratch("scan2.bmp"));
+    std::vector<int> modes;
+    driver.OnModal(IDD_SCANNING,
+                   [&](CDialog& d)
+                   {
+                       modes.push_back(static_cast<CScanningDlg&>(d).m_nMode);
+                       driver.PumpUntil([&] { return driver.IsEnabled(d, IDC_SCANNING_CLOSE); }, 20000);
+                       driver.Click(d, IDC_SCANNING_CLOSE);
+                   });
+    const struct
+    {
+        int radio, mode;
+    } options[] = {{IDC_TABRIN_NO_OPTION, CScanningDlg::MODE_PLAIN},
+                   {IDC_TABRIN_WITH_SHADING, CScanningDlg::MODE_WITH_SHADING},
+                   {IDC_TABRIN_SHADING_ONLY, CScanningDlg::MODE_SHADING_ONLY},
+                   {IDC_TABRIN_HSOT, CScanningDlg::MODE_SHEET_CORRECTION},
+                   {IDC_TABRIN_TENCHO, CScanningDlg::MODE_FIXED_ADJUST}};
+    std::vector<int> expected;
+    Run(
+        [&](CDialog& dlg)
+        {
+            // The option the panel opens with comes first, untouched.
+            for (const auto& o : options)
+            {
+                if (!expected.empty())
+                    driver.SetCheck(dlg, o.radio, 1);
+                expected.push_back(o.mode);
+                driver.Click(dlg, IDC_TABRIN_TEST_SCAN2);
+            }
+            driver.Click(dlg, IDCANCEL);
+        });
+    EXPECT_EQ(modes, expected);
 }
 } // namespace

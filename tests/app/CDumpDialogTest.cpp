@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "CDumpDialog.h"
+#include "SimFaults.h"
 #include "SimFlash.h"
 #include "SimMemory.h"
 #include "WinGdi.h"
@@ -30,6 +31,9 @@ protected:
         device->ClearRecords();
         driver.OnModal(IDD_MEMORY_DUMP, [this](CDialog& dlg) { m_dumpStep(dlg); });
         driver.OnModal(IDD_DUMP_SAVE, [this](CDialog& dlg) { m_saveStep(dlg); });
+        // A test answers the boxes it expects; any other is the fault and ends the test at once.
+        driver.ClearMessageBoxRules();
+        driver.RefuseUnansweredMessageBoxes();
     }
     void Run(std::function<void(CDialog&)> step)
     {
@@ -52,10 +56,19 @@ protected:
             if (after)
                 after(save);
         };
+        // No save here needs more than a few reads. One that runs away (a range taken the wrong way
+        // round is some 4 GiB) meets a refused read at the first one past them and says so in its
+        // box, instead of reading on the UI thread until the test is stopped.
+        SimFaultRule cap;
+        cap.opcode = 0x3B;
+        cap.skip = 16;
+        cap.times = kSimFaultForever;
+        const int capId = SimAddFault(*device, cap);
         Run([&](CDialog& dlg) {
             driver.Click(dlg, IDC_DUMP_SAVE);
             driver.Click(dlg, IDC_DUMP_CLOSE);
         });
+        SimRemoveFault(*device, capId);
     }
     std::vector<DWORD> ReadLengths() const
     {
@@ -176,6 +189,7 @@ TEST_F(DumpTest, AnEmptyRangeWritesNoFileButIsRemembered)
 TEST_F(DumpTest, ASaveThatFailsPartWayIsReportedAndTheDialogStaysOpen)
 {
     SimMemoryOf(*device).unmappedFails = true;
+    driver.AnswerMessageBoxContaining("incomplete", IDOK);
     const std::string path = Scratch("partial.dat");
     bool stillOpen = false;
     // The RAM ends after 256 bytes: the second read fails.
@@ -195,6 +209,8 @@ TEST_F(DumpTest, ASaveThatFailsPartWayIsReportedAndTheDialogStaysOpen)
 
 TEST_F(DumpTest, AFileThatCannotBeCreatedOrAnAddressThatDoesNotParseIsReported)
 {
+    driver.AnswerMessageBoxContaining("could not be created", IDOK);
+    driver.AnswerMessageBoxContaining("Invalid param", IDOK);
     Save("30018DE8", "30018DF8", Scratch("no-such-folder/x.dat"), [&](CDialog& save) {
         driver.SetText(save, IDC_SAVE_END, "zz");
         driver.Click(save, IDC_SAVE_SAVE);

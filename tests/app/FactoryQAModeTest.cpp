@@ -56,6 +56,9 @@ protected:
         SetProfileString("FactoryQAMode", "Selected Application", Scratch("Pexil3").c_str());
         WriteKeyFile("TESTFACT");
         driver.SetModalTimeout(60000);
+        // A healthy line shows no message: the first one is the fault, and ends the run at once.
+        driver.ClearMessageBoxRules();
+        driver.RefuseUnansweredMessageBoxes();
     }
     ~FactoryLineTest() override
     {

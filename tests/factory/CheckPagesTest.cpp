@@ -223,14 +223,30 @@ TEST_F(CheckPagesTest, TheSensorCheckPassesBothPhasesWhenTheUnitIsOperatedByHand
         phaseTwo = driver.PumpUntil(
             [&] { return driver.GetText(*sensor, IDC_CHECK_STATUS).find("Sensor Check II") != std::string::npos; }, 5000);
         // Each tested key and sensor operated once, one after another, held until the check has seen it.
+        // The detected word is read once per look: the page clears it as soon as the last input
+        // completes the check, so a second read may no longer hold what the first one saw. A page
+        // that has moved on has seen every input.
         for (const auto& input : inputs)
         {
             hand(input.on);
-            driver.PumpUntil([&] { return (sensor->GetDetectedWord() & input.bit) || s.GetActiveIndex() != 0; }, 5000);
-            seen.push_back(s.GetActiveIndex() == 0 ? sensor->GetDetectedWord() & kH480Sensors : kH480Sensors);
+            DWORD detected = 0;
+            driver.PumpUntil(
+                [&]
+                {
+                    detected = s.GetActiveIndex() == 0 ? sensor->GetDetectedWord() : kH480Sensors;
+                    return (detected & input.bit) != 0;
+                },
+                5000);
+            seen.push_back(detected & kH480Sensors);
             hand(input.off);
         }
-        reachedFinal = WaitForPage(s, 4);
+        // Without every input seen the check cannot end: the wizard is left at once.
+        reachedFinal = seen.back() == kH480Sensors && WaitForPage(s, 4);
+        if (!reachedFinal)
+        {
+            driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
+            return;
+        }
         auto* final = static_cast<CPspFinalPageDlg*>(s.GetPage(4));
         driver.PumpUntil([&] { return driver.IsVisible(::GetDlgItem(s.m_hWnd, ID_WIZFINISH)); }, 5000);
         results = driver.GetText(*final, IDC_CHECK_RESULTS);
@@ -380,12 +396,30 @@ TEST_F(CheckPagesTest, TheVerdictFitsItsFieldInTheFaceItIsDrawnIn)
     EXPECT_LE(need.Height(), room.Height()) << verdict;
 }
 
-TEST_F(CheckPagesTest, TheUltrasonicPagePassesAQuietSensorAndFailsANoisyOneByItself)
+TEST_F(CheckPagesTest, TheUltrasonicPageJudgesByTheModelsLimitsAndEndsByItself)
 {
-    for (BYTE noise : {BYTE(10), BYTE(60)})
+    const struct
     {
-        SCOPED_TRACE(int(noise));
-        SimFaultsOf(*device).ussNoise = noise;
+        const char* product;
+        BYTE sonic, noise;
+        const char* result;
+    } cases[] = {
+        {"SX-H480", 130, 10, "OK"},
+        {"SX-H480", 130, 60, "NG"},
+        // The SX-H480 allows noise up to 40 and sets no level ceiling; other models stop at 20 and
+        // at 138. A noise of 30 and a level of 150 lie between the two.
+        {"SX-H480", 150, 30, "OK"},
+        {"SX-H390", 130, 30, "NG"},
+        {"SX-H390", 150, 10, "NG"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.product << " sonic " << int(c.sonic) << " noise " << int(c.noise));
+        app->m_Scanner.CloseDevice();
+        device->Identity().product = c.product;
+        ASSERT_TRUE(app->m_Scanner.OpenByName(CZeltoToolApp::kDeviceName));
+        SimFaultsOf(*device).ussSonic = c.sonic;
+        SimFaultsOf(*device).ussNoise = c.noise;
         CResultSet results;
         CPspUssCheckDlg uss(&results);
         CPspFinalPageDlg final(&results);
@@ -405,10 +439,45 @@ TEST_F(CheckPagesTest, TheUltrasonicPagePassesAQuietSensorAndFailsANoisyOneByIts
         sheet.DoModal();
         EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
         EXPECT_TRUE(movedOn) << "the check ends by itself either way";
-        EXPECT_EQ(sonicShown, "82");
         char hex[3];
-        snprintf(hex, sizeof hex, "%02X", noise);
+        snprintf(hex, sizeof hex, "%02X", c.sonic);
+        EXPECT_EQ(sonicShown, hex);
+        snprintf(hex, sizeof hex, "%02X", c.noise);
         EXPECT_EQ(noiseShown, hex);
-        EXPECT_EQ(results.GetCheckResult("USS Check"), noise == 10 ? "OK" : "NG");
+        EXPECT_EQ(results.GetCheckResult("USS Check"), c.result);
+    }
+}
+
+// A plane may hold NGPixelsRateMax per cent of bad cells, rounded down: at 300 dpi 127 of the 2552
+// of a side at the default 5 per cent. The front green LED's own plane gets that many dead cells,
+// then one more.
+TEST_F(CheckPagesTest, TheCmosPageAllowsBadCellsUpToItsRateAndNotOneMore)
+{
+    for (int dead : {127, 128})
+    {
+        SCOPED_TRACE(dead);
+        SimPhysicalFaults& f = SimFaultsOf(*device);
+        f.badPixelSide = SIDE_FRONT;
+        f.badPixelColour = 1;
+        f.badPixelRate = (dead + 0.5) / 2552;
+        CResultSet results;
+        CPspCmosCheckDlg cmos(&results);
+        CPspFinalPageDlg final(&results);
+        CPropertySheet sheet("SX-H480 check");
+        sheet.SetWizardMode();
+        sheet.AddPage(&cmos);
+        sheet.AddPage(&final);
+        bool movedOn = false;
+        driver.OnPropertySheet([&](CPropertySheet& s) {
+            movedOn = WaitForPage(s, 1);
+            driver.Click(::GetDlgItem(s.m_hWnd, IDCANCEL));
+        });
+        sheet.DoModal();
+        EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
+        EXPECT_TRUE(movedOn);
+        const std::string counted =
+            "Front Green LED Response test - Front Green data : " + std::to_string(dead) + " / 2552\r\n";
+        EXPECT_NE(LogText().find(counted), std::string::npos) << counted;
+        EXPECT_EQ(results.GetCheckResult("CMOS Check"), dead == 127 ? "OK" : "NG");
     }
 }

@@ -113,6 +113,49 @@ TEST(Threading, AnUnansweredMessageBoxFailsLoudlyInsteadOfHanging)
     EXPECT_EQ(d.MessageBoxes()[0].caption, "Error");
 }
 
+// Once a test refuses boxes that no rule answers, such a box is its fault as it appears, not at a
+// deadline: it is answered with its default, and the run ends, the dialog it came up in and every
+// later one at once.
+TEST(Threading, ARefusedMessageBoxIsReportedAsItAppearsAndEndsTheRun)
+{
+    SxhTestDriver d;
+    d.SetModalTimeout(60000);
+    d.RefuseUnansweredMessageBoxes();
+    d.AnswerMessageBoxContaining("Expected", IDYES);
+    CSampleDialog dlg, later;
+    std::atomic<int> expected{0}, answer{0};
+    bool laterStepRan = false;
+    d.OnModal(IDD_CONTROL_SAMPLE,
+              [&](CDialog& now)
+              {
+                  if (&now != &dlg)
+                  {
+                      laterStepRan = true;
+                      return;
+                  }
+                  std::thread worker(
+                      [&]
+                      {
+                          expected = ::MessageBoxA(NULL, "Expected question", "", MB_YESNO);
+                          answer = ::MessageBoxA(NULL, "Nobody answers this", NULL, MB_YESNO);
+                      });
+                  d.PumpUntil([&] { return answer != 0; }, 5000);
+                  worker.join();
+              });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(d.RunModal(dlg, 60000), IDCANCEL);
+    EXPECT_EQ(later.DoModal(), IDCANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(expected, IDYES) << "the rules before the refusal still answer";
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_FALSE(laterStepRan);
+    EXPECT_EQ(d.OpenedDialogs(), (std::vector<UINT>{IDD_CONTROL_SAMPLE, 0, 0, IDD_CONTROL_SAMPLE}));
+    ASSERT_EQ(d.Failures().size(), 1u);
+    EXPECT_EQ(d.Failures()[0], "unexpected message box \"Error\": \"Nobody answers this\"");
+    ASSERT_EQ(d.MessageBoxes().size(), 2u);
+    EXPECT_EQ(d.MessageBoxes()[1].answer, IDNO);
+}
+
 TEST(Threading, TimersFireAtTheirScaledPeriodUntilKilled)
 {
     ScaleGuard scale(0.02); // 1000 ms become 20 ms

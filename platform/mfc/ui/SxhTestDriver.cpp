@@ -75,7 +75,8 @@ std::string Describe(HWND h)
 } // namespace
 
 SxhTestDriver::SxhTestDriver()
-    : m_modalTimeoutMs(20000), m_serial(std::make_shared<unsigned>(0)), m_boundDialog(nullptr), m_boundMs(0)
+    : m_modalTimeoutMs(20000), m_serial(std::make_shared<unsigned>(0)), m_boundDialog(nullptr), m_boundMs(0),
+      m_refuseUnanswered(false), m_abandoned(false)
 {
     if (g_driver)
     {
@@ -135,6 +136,26 @@ void SxhTestDriver::AddFailure(const std::string& what)
     fprintf(stderr, "test driver: %s\n", what.c_str());
     fflush(stderr);
     m_failures.push_back(what);
+    Abandon();
+}
+
+// After the first fault the run no longer goes as the test meant: every loop still open ends now,
+// innermost first, and every later one as it starts, so that the test ends within moments and its
+// first report is the fault itself, not a deadline that a loop left waiting runs into.
+void SxhTestDriver::Abandon()
+{
+    if (m_abandoned)
+        return;
+    m_abandoned = true;
+    const std::vector<std::pair<HWND, unsigned>> running = m_running;
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        EndUnattended(it->first);
+}
+
+void SxhTestDriver::EndUnattended(HWND h)
+{
+    const SxhMessageBoxInfo* mb = SxhGetMessageBoxInfo(h);
+    ::EndDialog(h, mb ? DefaultAnswer(mb->type) : IDCANCEL);
 }
 
 namespace
@@ -175,29 +196,31 @@ void SxhTestDriver::ArmDeadline(HWND h, DWORD realMs, int answer)
         snprintf(what, sizeof what, "window %p still open %u ms after its deadline", static_cast<void*>(h),
                  unsigned(std::chrono::duration_cast<std::chrono::milliseconds>(kLoopGrace).count()));
         std::lock_guard<std::mutex> l(m_watchMutex);
-        m_watched[serial] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs) + kLoopGrace,
-                             what};
+        m_watched[serial] = {
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs) + kLoopGrace, what};
     }
     std::weak_ptr<unsigned> alive = m_serial;
-    SxhAfterRealTime(realMs,
-                     [this, alive, h, serial, answer, realMs]
-                     {
-                         if (alive.expired())
-                             return;
-                         auto it = std::find(m_running.begin(), m_running.end(), std::make_pair(h, serial));
-                         if (it == m_running.end())
-                             return;
-                         char buf[512];
-                         if (const SxhMessageBoxInfo* mb = SxhGetMessageBoxInfo(h))
-                             snprintf(buf, sizeof buf, "message box \"%s\": \"%s\" not answered within %u ms",
-                                      mb->caption.c_str(), mb->text.c_str(), unsigned(realMs));
-                         else
-                             snprintf(buf, sizeof buf, "dialog %u \"%s\" still open after %u ms",
-                                      unsigned(SxhGetDialogTemplateId(h)), TextOf(h).c_str(),
-                                      unsigned(realMs));
-                         AddFailure(buf);
-                         ::EndDialog(h, answer);
-                     });
+    SxhAfterRealTime(
+        realMs,
+        [this, alive, h, serial, answer, realMs]
+        {
+            if (alive.expired())
+                return;
+            auto it = std::find(m_running.begin(), m_running.end(), std::make_pair(h, serial));
+            if (it == m_running.end())
+                return;
+            char buf[512];
+            if (const SxhMessageBoxInfo* mb = SxhGetMessageBoxInfo(h))
+                snprintf(buf, sizeof buf, "message box \"%s\": \"%s\" not answered within %u ms",
+                         mb->caption.c_str(), mb->text.c_str(), unsigned(realMs));
+            else
+                snprintf(buf, sizeof buf, "dialog %u \"%s\" still open after %u ms",
+                         unsigned(SxhGetDialogTemplateId(h)), TextOf(h).c_str(), unsigned(realMs));
+            AddFailure(buf);
+            // Already ended when the failure abandoned the run.
+            if (std::find(m_running.begin(), m_running.end(), std::make_pair(h, serial)) != m_running.end())
+                ::EndDialog(h, answer);
+        });
 }
 
 void SxhTestDriver::OnModalStart(HWND h)
@@ -208,6 +231,13 @@ void SxhTestDriver::OnModalStart(HWND h)
     {
         m_opened.push_back(0);
         MessageBoxSeen seen{mb->text, mb->caption, mb->type, mb->fromWorker, mb->owner, 0};
+        if (m_abandoned)
+        {
+            seen.answer = DefaultAnswer(mb->type);
+            m_boxes.push_back(seen);
+            EndUnattended(h);
+            return;
+        }
         for (const BoxRule& r : m_boxRules)
             if (r.match(*mb))
             {
@@ -216,11 +246,26 @@ void SxhTestDriver::OnModalStart(HWND h)
                 ::EndDialog(h, r.result);
                 return;
             }
+        if (m_refuseUnanswered)
+        {
+            // The fault, told as the box appears; the run ends with it.
+            seen.answer = DefaultAnswer(mb->type);
+            m_boxes.push_back(seen);
+            AddFailure("unexpected message box \"" + mb->caption + "\": \"" + mb->text + "\"");
+            return;
+        }
+        // Left to the test's own steps, which may press its buttons.
         m_boxes.push_back(seen);
         ArmDeadline(h, m_modalTimeoutMs, DefaultAnswer(mb->type));
         return;
     }
     CWnd* w = CWnd::FromHandlePermanent(h);
+    if (m_abandoned)
+    {
+        m_opened.push_back(dynamic_cast<CPropertySheet*>(w) ? 0 : SxhGetDialogTemplateId(h));
+        EndUnattended(h);
+        return;
+    }
     if (auto* sheet = dynamic_cast<CPropertySheet*>(w))
     {
         m_opened.push_back(0);
@@ -257,6 +302,9 @@ void SxhTestDriver::OnModalEnd(HWND h)
 BOOL SxhTestDriver::OnFileDialog(const SxhFileDialogInfo& info, std::string& path)
 {
     m_pickers.push_back(info);
+    path.clear();
+    if (m_abandoned)
+        return TRUE; // cancelled, as the run is ending
     for (const PickerRule& r : m_pickerRules)
         if (r.match(info))
         {

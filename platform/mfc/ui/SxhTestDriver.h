@@ -1,8 +1,13 @@
 // The test driver: a scripted user for dialog tests. It is inert unless a test makes one (one
 // at a time). It hears of every modal loop (dialogs by template id, message boxes, property
 // sheets) and runs the test's steps inside it; it answers message boxes and file pickers by
-// rule; it acts on controls through their widgets as a user would; it bounds every wait, and a
-// dialog or message box that nothing answers is ended and reported in Failures().
+// rule; it acts on controls through their widgets as a user would; it bounds every wait. What
+// the test did not expect is reported in Failures() as it happens: a message box that no rule
+// answers as it appears (once the test refuses such boxes), a picker that no rule answers, a
+// dialog or message box still open at its deadline. The first such failure ends the run: every
+// loop then open ends at once (message boxes with their default answer, dialogs with IDCANCEL),
+// and so does every loop that starts after it, so a test whose script broke ends within moments
+// with the fault as its reason.
 #pragma once
 
 #include <chrono>
@@ -31,7 +36,7 @@ public:
     // step runs each time a dialog of the template opens, inside its loop.
     void OnModal(UINT templateId, std::function<void(CDialog&)> step);
     void OnPropertySheet(std::function<void(CPropertySheet&)> step);
-    // A loop still running this long (real time) is ended with IDCANCEL and reported.
+    // A dialog or property sheet still running this long (real time) is reported and ended.
     void SetModalTimeout(DWORD realMs) { m_modalTimeoutMs = realMs; }
     // DoModal bounded by realMs of real time (then ended and reported).
     INT_PTR RunModal(CDialog& dlg, DWORD realMs);
@@ -51,6 +56,9 @@ public:
     // Rules are tried in the order given; the first that matches answers.
     void AnswerMessageBox(std::function<bool(const SxhMessageBoxInfo&)> match, int result);
     void AnswerMessageBoxContaining(const std::string& textPart, int result);
+    // From now on a box that no rule answers is not expected: it is reported as it appears and
+    // ends the run, rather than waiting for the test's steps to press its buttons.
+    void RefuseUnansweredMessageBoxes() { m_refuseUnanswered = true; }
     // Drops every rule given so far, so that a test can answer before a fixture's catch-all.
     void ClearMessageBoxRules() { m_boxRules.clear(); }
     const std::vector<MessageBoxSeen>& MessageBoxes() const { return m_boxes; }
@@ -121,6 +129,7 @@ public:
     static std::vector<std::string> CheckLayout(HWND dialog);
 
     const std::vector<std::string>& Failures() const { return m_failures; }
+    // Reports the failure and ends the run as described at the top (UI thread).
     void AddFailure(const std::string& what);
 
 private:
@@ -128,6 +137,8 @@ private:
     void OnModalEnd(HWND h) override;
     BOOL OnFileDialog(const SxhFileDialogInfo& info, std::string& path) override;
     void ArmDeadline(HWND h, DWORD realMs, int answer);
+    void Abandon();
+    void EndUnattended(HWND h);
 
     struct ModalRule
     {
@@ -160,6 +171,9 @@ private:
     std::vector<std::pair<HWND, unsigned>> m_running;
     CWnd* m_boundDialog;
     DWORD m_boundMs;
+    bool m_refuseUnanswered;
+    // Set by the first failure: from then on every loop ends as it starts.
+    bool m_abandoned;
 
     // A deadline is kept on the UI thread's loop; should that loop itself not run, a thread of
     // its own stops the test instead of letting it hang.
