@@ -221,13 +221,14 @@ const std::vector<FaultImpl>& FaultTable()
          },
          [](SimDevice& d)
          { F(d).darkLevel[0] = healthy.darkLevel[0], F(d).darkLevel[1] = healthy.darkLevel[1]; }},
-        {"stuck-plane", 2, 2,
+        {"stuck-plane", 2, 3,
          [](SimDevice& d, const Words& a)
          {
              const int side = Side(a[0]), colour = Colour(a[1]);
-             F(d).stuckSide = side, F(d).stuckColour = colour;
+             const double rate = a.size() == 3 ? Real(a[2], 0, 1) : 1;
+             F(d).stuckSide = side, F(d).stuckColour = colour, F(d).stuckRate = rate;
          },
-         [](SimDevice& d) { F(d).stuckSide = F(d).stuckColour = -1; }},
+         [](SimDevice& d) { F(d).stuckSide = F(d).stuckColour = -1, F(d).stuckRate = 1; }},
         {"bad-pixels", 3, 3,
          [](SimDevice& d, const Words& a)
          {

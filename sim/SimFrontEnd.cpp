@@ -118,7 +118,7 @@ void SimFrontEnd::Samples(const SimLineSetup& setup, const SimPhysicalFaults& fa
                                         (unsigned long long)(side * 4 + colour) << 56;
     for (int x = 0; x < setup.pixels; x++)
     {
-        if (stuck)
+        if (stuck && IsBadCell(x, faults.stuckRate))
         {
             out[x] = kMaxLevel;
             continue;

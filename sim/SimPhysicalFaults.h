@@ -16,6 +16,7 @@ struct SimPhysicalFaults
     double darkLevel[2] = {154, 154};                 // pre-gain dark level D0 per side
     int stuckSide = -1;                               // with stuckColour: a plane that reads 4095
     int stuckColour = -1;
+    double stuckRate = 1;                             // share of that plane's cells that do, 0..1
     int badPixelSide = -1;                            // with badPixelColour: dead cells in a plane
     int badPixelColour = -1;
     double badPixelRate = 0;                          // share of the plane's cells, 0..1

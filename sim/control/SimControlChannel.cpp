@@ -246,7 +246,7 @@ const std::vector<SimControlVerb>& SimControlFaults()
         {"dead-side front|back", "no LED of that side gives light"},
         {"weak-led SIDE red|green|blue FRACTION", "one LED gives FRACTION of its nominal light"},
         {"dark-level SIDE LEVEL", "the side's dark level before the gain (healthy 154)"},
-        {"stuck-plane SIDE COLOUR", "one colour plane of a side reads 4095"},
+        {"stuck-plane SIDE COLOUR [RATE]", "one colour plane of a side reads 4095 (or a share RATE of its cells)"},
         {"bad-pixels SIDE COLOUR RATE", "a share RATE (0 to 1) of one plane's cells are dead"},
         {"cross-talk SIDE COLOUR AMOUNT [other-side]",
          "one LED leaks AMOUNT of its light into the other planes"},

@@ -73,6 +73,17 @@ protected:
         Profile("WhiteDataLevelCheckMin", 3200); // a gray cell reads about 4000, the dead one 2400
     }
 
+    // One cell near the end of the back side, cell 4999 of its 5104, stuck at full scale: brighter
+    // than the black maximum allows, and no brighter with its LEDs on.
+    void StuckBackCell()
+    {
+        SimPhysicalFaults& f = SimFaultsOf(*device);
+        f.stuckSide = SIDE_BACK;
+        f.stuckColour = 0;
+        f.stuckRate = 1 / 4999.5;
+        Profile("BlackDataLevelCheckMax", 2000);
+    }
+
     // The values the first-generation adjustment leaves on a healthy unit at 600 dpi.
     void Adjusted(int channels)
     {
@@ -213,12 +224,25 @@ TEST_F(DataLevelTest, EachFaultStopsWithItsText)
              Profile("IgnorePixelsFront", 5000);
          },
          "White Level Error - Back", true},
+        {"a stuck back cell among the back's ignored cells", 1,
+         [this]() {
+             StuckBackCell();
+             Profile("IgnorePixelsBack", 5000);
+         },
+         NULL, true},
+        {"a stuck back cell that only the front's ignored cells would hide", 1,
+         [this]() {
+             StuckBackCell();
+             Profile("IgnorePixelsFront", 5000);
+         },
+         "Black Level Error - Back", false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         SimFaultsOf(*device) = SimPhysicalFaults();
         app->WriteProfileInt("Scanner", "BlackDataLevelCheck", 1);
+        app->WriteProfileInt("Scanner", "BlackDataLevelCheckMax", 8190);
         app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMin", 100);
         app->WriteProfileInt("Scanner", "WhiteDataLevelCheckMax", 8190);
         app->WriteProfileInt("Scanner", "IgnorePixelsFront", 0);
