@@ -96,10 +96,11 @@ void SimPageStream::Begin(const SimPageLayout& layout, const SimLineSetup& setup
         m_size += std::min<size_t>(faults.partialLineBytes, m_lineBytes - 1);
 }
 
-void SimPageStream::BeginFlat(size_t bytes, BYTE level)
+void SimPageStream::BeginFlat(size_t bytes, BYTE level, bool patterned)
 {
     Reset();
     m_flat = true;
+    m_flatPatterned = patterned;
     m_flatLevel = level;
     m_size = bytes;
 }
@@ -109,7 +110,11 @@ size_t SimPageStream::Read(BYTE* dst, size_t n)
     n = std::min(n, m_size - m_pos);
     if (m_flat)
     {
-        std::memset(dst, m_flatLevel, n);
+        if (m_flatPatterned)
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = SimPagePatternByte(m_pos + i);
+        else
+            std::memset(dst, m_flatLevel, n);
         m_pos += n;
         return n;
     }

@@ -40,6 +40,13 @@ struct SimSheetPlacement
     int backShift = 0;
 };
 
+// The byte at an offset of a patterned flat page: no two nearby offsets alike, so a byte read out of
+// place shows.
+inline BYTE SimPagePatternByte(size_t offset)
+{
+    return BYTE((DWORD(offset) * 2654435761u) >> 24);
+}
+
 class SimPageStream
 {
 public:
@@ -47,8 +54,9 @@ public:
     // sees one target (a sheet's body, or the backing when there is no sheet) on every line.
     void Begin(const SimPageLayout& layout, const SimLineSetup& setup, const SimPhysicalFaults& faults,
                std::optional<SimSheetPlacement> feed, std::optional<SimSheet> staticTarget);
-    // A flat page of the given size in bytes, independent of the models (a transfer test knob).
-    void BeginFlat(size_t bytes, BYTE level);
+    // A flat page of the given size in bytes, independent of the models (a transfer test knob);
+    // patterned, each byte is SimPagePatternByte of its offset in the page instead of the level.
+    void BeginFlat(size_t bytes, BYTE level, bool patterned = false);
     void Reset();
 
     // Moves up to n bytes of the page into dst and answers the count.
@@ -77,6 +85,7 @@ private:
     std::optional<SimSheet> m_static;
     std::map<BYTE, std::vector<WORD>> m_shading;
     bool m_flat = false;
+    bool m_flatPatterned = false;
     BYTE m_flatLevel = 0;
     std::vector<BYTE> m_flatLine;
     size_t m_size = 0;

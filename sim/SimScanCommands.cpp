@@ -171,7 +171,7 @@ void Scan(SimCommand& cmd)
     s.feedScan = false;
     if (s.pageBytesOverride)
     {
-        s.stream.BeginFlat(s.pageBytesOverride, kFlatLevel);
+        s.stream.BeginFlat(s.pageBytesOverride, kFlatLevel, s.pageBytesPatterned);
         s.pageActive = true;
         s.pagesScanned++;
         return;

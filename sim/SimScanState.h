@@ -34,6 +34,8 @@ struct SimScanState
     // Test knob: a flat page of this many bytes (level 0x80) in place of the models, for tests of
     // the transfer itself; no paper is needed (0: the models make the page).
     size_t pageBytesOverride = 0;
+    // With it: the page's bytes each of their own offset (SimPagePatternByte), not the level.
+    bool pageBytesPatterned = false;
 
     ULONGLONG shadingBusyUntil = 0;
     int pairCommands = 0;

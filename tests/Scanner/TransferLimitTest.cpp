@@ -24,6 +24,7 @@ namespace
 {
 const char kNode[] = "/dev/sg7";
 const DWORD kLimit = 122880; // usb-storage at 480 Mb/s
+const DWORD kImageBlock = 1048576; // the pipeline's block of image data
 
 // The bus of a real unit as its provider presents it, with the simulated unit behind it: a command
 // longer than the limit is refused before it reaches the unit, and the REQUEST SENSE after it
@@ -259,15 +260,51 @@ TEST_F(TransferLimitTest, FlashPiecesStayWithinALimitBelowTheirOwnSize)
         EXPECT_EQ(Sent(0x2E), PiecesOf(start, length, kSmall));
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.GetData()));
         scanner->ResetMessageLists();
+
+        // The firmware load's write of the same pieces.
+        std::reverse(bytes.begin(), bytes.end());
+        CMsgBuffer firmware;
+        firmware.SetData(bytes.data(), int(length));
+        scanner->EraseFlashBlock(start);
+        device->ClearRecords();
+        scanner->WriteMemory(start, firmware);
+        EXPECT_EQ(Sent(0x2D), PiecesOf(start, length, kSmall)) << "the firmware load's write";
+        scanner->ReadFlash(back);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), back.GetData())) << "the firmware load's write";
+        scanner->ResetMessageLists();
     }
+}
+
+// The image reads of a page of `page` bytes in the pipeline's 1 MiB blocks, none longer than
+// `limit`: each block filled by reads of the limit and the rest of the block, until one comes back
+// short (after a whole read at the page's end: with nothing).
+std::vector<DWORD> ImageReadsOf(DWORD page, DWORD limit)
+{
+    std::vector<DWORD> out;
+    for (DWORD left = page;;)
+        for (DWORD done = 0; done < kImageBlock;)
+        {
+            const DWORD n = std::min(limit, kImageBlock - done);
+            out.push_back(n);
+            if (n > left)
+                return out;
+            left -= n;
+            done += n;
+        }
 }
 
 TEST_F(TransferLimitTest, ImageReadsFillTheBlockInReadsWithinTheLimitAndReadTheSamePage)
 {
-    for (DWORD page : AroundTheLimit(kLimit))
+    // Around the limit within one block, then a page of exactly one block and one of three blocks,
+    // whose full blocks each end with a read of the block's rest.
+    std::vector<DWORD> pages = AroundTheLimit(kLimit);
+    pages.push_back(kImageBlock);
+    pages.push_back(2 * kImageBlock + 3 * kLimit + 1);
+    for (DWORD page : pages)
     {
         SCOPED_TRACE(page);
         SimScanOf(*device).pageBytesOverride = page;
+        SimScanOf(*device).pageBytesPatterned = true;
         std::vector<std::vector<BYTE>> blocks[2];
         std::vector<DWORD> reads[2];
         for (DWORD limit : {0u, kLimit})
@@ -281,12 +318,21 @@ TEST_F(TransferLimitTest, ImageReadsFillTheBlockInReadsWithinTheLimitAndReadTheS
             } while (!scanner->IsEndOfData());
             reads[limit != 0] = ImageReads();
         }
-        EXPECT_EQ(reads[0], std::vector<DWORD>{1048576}) << "without a limit the one read of today";
-        // Each as long as the limit, until one comes back short (at a whole limit: with nothing).
-        EXPECT_EQ(reads[1], std::vector<DWORD>((page + kLimit) / kLimit, kLimit));
+        EXPECT_EQ(reads[0], std::vector<DWORD>(page / kImageBlock + 1, kImageBlock))
+            << "without a limit the reads of today";
+        EXPECT_EQ(reads[1], ImageReadsOf(page, kLimit));
         EXPECT_EQ(blocks[1], blocks[0]) << "the same page in the same blocks";
-        ASSERT_EQ(blocks[1].size(), 1u);
-        EXPECT_EQ(blocks[1][0].size(), page);
+        // The blocks of today: whole ones, then the rest of the page (at a whole block: nothing).
+        ASSERT_EQ(blocks[1].size(), page / kImageBlock + 1);
+        std::vector<BYTE> read, expected(page);
+        for (const std::vector<BYTE>& b : blocks[1])
+        {
+            EXPECT_EQ(b.size(), &b == &blocks[1].back() ? page % kImageBlock : kImageBlock);
+            read.insert(read.end(), b.begin(), b.end());
+        }
+        for (DWORD i = 0; i < page; ++i)
+            expected[i] = SimPagePatternByte(i);
+        EXPECT_TRUE(read == expected) << "each byte of the page where the unit sent it";
     }
 }
 
@@ -296,6 +342,7 @@ TEST_F(TransferLimitTest, MeasuringScansReadWithinTheLimitAndSumTheSamePage)
     {
         SCOPED_TRACE(page);
         SimScanOf(*device).pageBytesOverride = page;
+        SimScanOf(*device).pageBytesPatterned = true;
         std::vector<UINT> sums[2];
         std::vector<DWORD> reads[2];
         for (DWORD limit : {0u, kLimit})
@@ -311,7 +358,10 @@ TEST_F(TransferLimitTest, MeasuringScansReadWithinTheLimitAndSumTheSamePage)
         EXPECT_EQ(reads[0], std::vector<DWORD>{1048576});
         EXPECT_EQ(reads[1], std::vector<DWORD>((page + kLimit) / kLimit, kLimit));
         EXPECT_EQ(sums[1], sums[0]);
-        EXPECT_FALSE(sums[0].empty());
+        ASSERT_FALSE(sums[0].empty());
+        EXPECT_NE(*std::min_element(sums[0].begin(), sums[0].end()),
+                  *std::max_element(sums[0].begin(), sums[0].end()))
+            << "a page whose bytes differ, so that one out of place changes its sums";
     }
 }
 
