@@ -23,7 +23,7 @@
 namespace
 {
 const char kNode[] = "/dev/sg7";
-const DWORD kLimit = 122880; // usb-storage at 480 Mb/s
+const DWORD kLimit = 122880;       // usb-storage at 480 Mb/s
 const DWORD kImageBlock = 1048576; // the pipeline's block of image data
 
 // The bus of a real unit as its provider presents it, with the simulated unit behind it: a command

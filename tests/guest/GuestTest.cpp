@@ -6,6 +6,7 @@
 // sxh_guest_test RESULT_FILE CONTROL_SOCKET     the checks
 // sxh_guest_test --second NAME                  another tool opening the unit: exit 10 when opened
 // sxh_guest_test --in-process                   the page read from the unit in this process
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -175,11 +176,57 @@ int SecondOpener(const char* name)
     return WEXITSTATUS(status);
 }
 
+// The scanner object of the tool, which can also take the hash of the image data that its reads
+// deliver (READ(10) data type 0, in the order of the reads, without what a short read left out):
+// the page of a scan that reads it into a buffer of its own, as the measuring scans do.
+class GuestScanner final : public CScannerZelto
+{
+public:
+    void StartImageHash()
+    {
+        m_hashing = true;
+        m_hash = kGuestHashStart;
+        m_bytes = 0;
+    }
+    void StopImageHash() { m_hashing = false; }
+    uint64_t ImageHash() const { return m_hash; }
+    size_t ImageBytes() const { return m_bytes; }
+
+    int Read(CCDB& cdb, void* data, int size) override
+    {
+        const bool image = m_hashing && cdb.GetSize() == 10 && cdb[0] == 0x28 && cdb[2] == 0x00;
+        try
+        {
+            const int result = CScannerZelto::Read(cdb, data, size);
+            if (image)
+                Add(data, size_t(size));
+            return result;
+        }
+        catch (CCmdError* e)
+        {
+            if (image && e->IsILI())
+                Add(data, size_t(size) - std::min<size_t>(e->GetInformation(), size_t(size)));
+            throw;
+        }
+    }
+
+private:
+    void Add(const void* data, size_t n)
+    {
+        m_hash = GuestHash(static_cast<const unsigned char*>(data), n, m_hash);
+        m_bytes += n;
+    }
+
+    bool m_hashing = false;
+    uint64_t m_hash = kGuestHashStart;
+    size_t m_bytes = 0;
+};
+
 struct Scanner
 {
     Scanner()
     {
-        scanner = std::make_unique<CScannerZelto>();
+        scanner = std::make_unique<GuestScanner>();
         g_scanner = scanner.get();
     }
     ~Scanner()
@@ -187,8 +234,8 @@ struct Scanner
         scanner->CloseDevice();
         g_scanner = nullptr;
     }
-    CScannerZelto* operator->() { return scanner.get(); }
-    std::unique_ptr<CScannerZelto> scanner;
+    GuestScanner* operator->() { return scanner.get(); }
+    std::unique_ptr<GuestScanner> scanner;
 };
 
 // The page of the throughput figures: 600 dpi duplex colour, 2400 lines (105 MiB; a third of the
@@ -210,23 +257,25 @@ void SetUpPage(CScannerZelto& s)
     s.SetWindow(1, nullptr);
 }
 
-// In the pipeline's 1 MiB blocks; *hash (when given) over all the page's bytes.
+// In the pipeline's 1 MiB blocks; *hash (when given) over all the page's bytes. *seconds is the
+// time of the reads alone, without that of the hash.
 size_t ReadPage(CScannerZelto& s, double& seconds, uint64_t* hash = nullptr)
 {
     s.Scan(TRUE, 0);
     CMsgBuffer block;
     size_t bytes = 0;
     uint64_t h = kGuestHashStart;
-    auto t = Clock::now();
+    seconds = 0;
     do
     {
         block.SetSize(kBlock);
+        auto t = Clock::now();
         s.ReadImageData(block);
+        seconds += Since(t);
         bytes += size_t(block.GetSize());
         if (hash)
             h = GuestHash(block.GetData(), size_t(block.GetSize()), h);
     } while (!s.IsEndOfData() && bytes < (size_t(1) << 31));
-    seconds = Since(t);
     if (hash)
         *hash = h;
     return bytes;
@@ -436,9 +485,20 @@ struct Baseline
 {
     bool taken = false;
     std::vector<UINT> sums;
+    uint64_t measureHash = 0;
+    size_t measureBytes = 0;
     uint64_t pageHash = 0;
     size_t pageBytes = 0;
 };
+
+// The figures of the closing line, gathered as the checks go.
+struct Figures
+{
+    DWORD limit = 0;
+    double dumpSeconds[2][2] = {{-1, -1}, {-1, -1}}; // [capped][sti]
+    double pageMiBs[2] = {-1, -1};                   // [capped], Still Image
+};
+Figures g_figures;
 
 constexpr DWORD kCappedLimit = 122880;     // usb-storage at 480 Mb/s
 constexpr DWORD kDumpSize = 0xFFFFFF;      // the largest memory dump the dialog allows
@@ -465,7 +525,9 @@ void Transfers(const char* name, bool sti, DWORD expected, Baseline& base)
          {std::tuple(kDumpAddress, kDumpSize, "the memory dump of 16 MiB - 1"),
           std::tuple(kTestReadAddress, kTestReadSize, "the test dialog's 2 MiB read")})
     {
+        // Not zeros, which the unmapped memory reads as: a piece that was never read shows.
         CMsgBuffer buf{int(size)};
+        buf.Fill(0xA5);
         auto t = Clock::now();
         auto err = Error([&, address = address] { s->ReadBuffer(address, buf); });
         const double seconds = Since(t);
@@ -476,6 +538,8 @@ void Transfers(const char* name, bool sti, DWORD expected, Baseline& base)
         bool asked = Knob(request, &unit);
         Check(!err && asked && unit == read, T + what + " reads byte for byte what the unit holds");
         std::printf("GUEST-FIGURE: %s%s seconds=%.3f\n", T.c_str(), what, seconds);
+        if (size == kDumpSize)
+            g_figures.dumpSeconds[base.taken][sti] = seconds;
     }
 
     {
@@ -497,13 +561,25 @@ void Transfers(const char* name, bool sti, DWORD expected, Baseline& base)
         s->SelectAdjustMode(3, 12, 600);
         s->nScanMode = 254;
         CSumBuf sums;
+        s->StartImageHash();
         auto err = Error([&] { s->MeasurePixelSums(sums); });
+        s->StopImageHash();
         std::vector<UINT> cells(sums.GetData(), sums.GetData() + sums.GetSize());
         Check(!err && sums.GetSize() == 2 * 3 * 5104 && (!base.taken || cells == base.sums),
               T + (base.taken ? "the measuring scan sums the same page as without the limit"
                               : "a measuring scan"));
+        // 8 lines of 2 sides x 3 colours x 5104 pixels of 12 bits.
+        Check(
+            !err && s->ImageBytes() == 8 * 45936 &&
+                (!base.taken || (s->ImageBytes() == base.measureBytes && s->ImageHash() == base.measureHash)),
+            T + (base.taken ? "the measuring scan's page is the same bytes as without the limit"
+                            : "the measuring scan's reads deliver its whole page"));
         if (!base.taken)
+        {
             base.sums = cells;
+            base.measureBytes = s->ImageBytes();
+            base.measureHash = s->ImageHash();
+        }
     }
 
     if (sti)
@@ -520,8 +596,11 @@ void Transfers(const char* name, bool sti, DWORD expected, Baseline& base)
                       (!base.taken || (bytes == base.pageBytes && hash == base.pageHash)),
                   T + (base.taken ? "the page read is the same bytes as without the limit"
                                   : "a 600 dpi duplex colour page read through SG_IO"));
+            const double rate = seconds > 0 ? bytes / seconds / 1048576.0 : 0.0;
             std::printf("GUEST-FIGURE: %spage bytes=%zu seconds=%.3f MiB/s=%.1f\n", T.c_str(), bytes, seconds,
-                        seconds > 0 ? bytes / seconds / 1048576.0 : 0.0);
+                        rate);
+            if (!err)
+                g_figures.pageMiBs[base.taken] = rate;
             if (!base.taken)
                 base.pageBytes = bytes, base.pageHash = hash;
         }
@@ -572,6 +651,7 @@ int main(int argc, char** argv)
     auto t = Clock::now();
     {
         const DWORD limit = Provider();
+        g_figures.limit = limit;
         Knob("pattern");
         DeviceEvents events;
         Baseline base[2];
@@ -606,10 +686,18 @@ int main(int argc, char** argv)
     char took[32];
     std::snprintf(took, sizeof took, " in %.1f s", Since(t));
     line += took;
-    std::printf("%s\n", line.c_str());
+    // The figures of the node's limit and of the lowered one (a figure not taken reads -1).
+    char figures[320];
+    const Figures& g = g_figures;
+    std::snprintf(figures, sizeof figures,
+                  "GUEST-FIGURES: provider limit %u bytes; 16 MiB - 1 dump %.3f s (ASPI %.3f s), at 120 KiB "
+                  "%.3f s (ASPI %.3f s); page read %.1f MiB/s, at 120 KiB %.1f MiB/s",
+                  unsigned(g.limit), g.dumpSeconds[0][1], g.dumpSeconds[0][0], g.dumpSeconds[1][1],
+                  g.dumpSeconds[1][0], g.pageMiBs[0], g.pageMiBs[1]);
+    std::printf("%s\n%s\n", figures, line.c_str());
     if (FILE* f = std::fopen(argv[1], "w"))
     {
-        std::fprintf(f, "%s\n", line.c_str());
+        std::fprintf(f, "%s\n%s\n", figures, line.c_str());
         std::fclose(f);
     }
     return g_failed.empty() ? 0 : 1;

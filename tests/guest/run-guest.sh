@@ -71,10 +71,12 @@ timeout --kill-after=5 "$deadline" qemu-system-x86_64 -accel tcg,thread=multi -s
 rc=$?
 set -e
 echo "guest ran $(( $(date +%s) - start )) s (qemu status $rc)"
-grep -E '^GUEST-(INIT|CHECK: FAIL|TEXT|FIGURE|UNIT)|GUEST-UNIT|Kernel panic' "$work/console.txt" | tr -d '\r' || true
+grep -E '^GUEST-(INIT|CHECK: FAIL|TEXT|FIGURE:|UNIT)|GUEST-UNIT|Kernel panic' "$work/console.txt" | tr -d '\r' || true
 result=$(tr -d '\r' <"$work/result.txt" 2>/dev/null | grep -m1 '^GUEST-RESULT:' || true)
 app=$(tr -d '\r' <"$work/result.txt" 2>/dev/null | grep -m1 '^GUEST-APP:' || true)
+figures=$(tr -d '\r' <"$work/result.txt" 2>/dev/null | grep -m1 '^GUEST-FIGURES:' || true)
 echo "${app:-GUEST-APP: none (the start-up program did not report; see $work/console.txt)}"
+[ -z "$figures" ] || echo "$figures"
 echo "${result:-GUEST-RESULT: none (the guest did not report; see $work/console.txt)}"
 [ $rc -ne 124 ] && [ $rc -ne 137 ] || echo "the guest was stopped at its deadline of $deadline s"
 [[ "$app" == "GUEST-APP: PASS"* ]] && [[ "$result" == "GUEST-RESULT: PASS"* ]]
