@@ -38,10 +38,6 @@ public:
     HRESULT Read(const BYTE* cdb, int length, void* data, int size);
     int GetSense(BYTE* out, int size);
 
-    // Held across a command, its automatic REQUEST SENSE and the reading of the sense, so that no other
-    // thread's command comes in between.
-    std::recursive_mutex& CommandLock() { return m_commandLock; }
-
 private:
     ~CStiDevice() = default;
     HRESULT Request(int type, DWORD_PTR a0 = 0, DWORD_PTR a1 = 0, DWORD_PTR a2 = 0, DWORD_PTR a3 = 0,
@@ -53,5 +49,7 @@ private:
     IStiDevice* m_pDevice;
     CStiThread* m_pThread;
     BYTE m_sense[SENSE_SIZE] = {};
+    // The sense buffer is filled by each command and read by GetSense, one at a time; a command and
+    // the reading of its own sense are kept together by the transport's lock.
     std::recursive_mutex m_commandLock;
 };

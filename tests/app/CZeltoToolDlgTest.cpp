@@ -34,6 +34,7 @@ std::set<int> Ids(std::initializer_list<std::set<int>> groups, std::initializer_
 struct MonitorRun
 {
     bool cmosShown = false, written = false, cmosOpened = false;
+    std::vector<std::string> failures; // what the test driver saw go wrong
     std::vector<int> leds; // front red, green, blue, back red, green, blue, as the unit holds them after
 };
 
@@ -372,12 +373,16 @@ MonitorRun MainDialogTest::RunMonitorMode(const std::string& iniText, const std:
     Open("SX-H480", "1.20");
     device->ClearRecords();
     MonitorRun run;
-    // The monitor mode ends by opening the CMOS monitor.
+    // The monitor mode ends by opening the CMOS monitor. It starts from a message that the main
+    // dialog posts itself before its own loop runs, so the main dialog is disabled under the CMOS
+    // monitor until that one's loop has ended: it is closed from its own loop afterwards.
     driver.OnModal(IDD_CMOS_MONITOR, [&](CDialog& dlg) {
         run.cmosOpened = true;
+        const HWND main = ::GetWindow(dlg.m_hWnd, GW_OWNER);
         driver.Close(dlg.m_hWnd);
+        ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED), LPARAM(::GetDlgItem(main, IDC_CLOSE)));
     });
-    Run([&](CDialog& dlg) {
+    driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {
         run.cmosShown = driver.IsVisible(dlg, IDC_CMOS_MONITOR);
         run.written = driver.PumpUntil([&] {
             for (const std::string& op : Opcodes())
@@ -386,6 +391,9 @@ MonitorRun MainDialogTest::RunMonitorMode(const std::string& iniText, const std:
             return false;
         }, 5000);
     });
+    CZeltoToolDlg dlg;
+    LocDoModal(dlg, IDD_ZELTOTOOL_DIALOG);
+    run.failures = driver.Failures();
     std::remove(ini.c_str());
     const std::vector<BYTE>& sent = SimScanOf(*device).adjust;
     if (sent.size() == size_t(SimScanState::ADJUST_SIZE))
@@ -404,6 +412,7 @@ TEST_F(MainDialogTest, MonitorLevelWritesTheAdjustDataAtOnce)
     EXPECT_TRUE(run.cmosShown);
     EXPECT_TRUE(run.written);
     EXPECT_TRUE(run.cmosOpened);
+    EXPECT_TRUE(run.failures.empty());
     std::vector<std::string> ops = Opcodes();
     auto read = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E0", 0) == 0; });
     auto write = std::find_if(ops.begin(), ops.end(), [](const std::string& s) { return s.rfind("E1", 0) == 0; });
@@ -422,6 +431,7 @@ TEST_F(MainDialogTest, MonitorLevelKeepsTheUnitsValueForAnLedValueOutsideItsRang
                                           {1001, 1002, 1003, 1004, 1005, 1006});
     SetLogFile("");
     EXPECT_TRUE(run.written);
+    EXPECT_TRUE(run.failures.empty());
     EXPECT_EQ(run.leds, (std::vector<int>{1001, 1002, 8191, 0, 1005, 1006}));
     std::ifstream in(log);
     std::vector<std::string> told;

@@ -1,5 +1,6 @@
 // Message boxes are windows with the buttons of their flags; file pickers are answered by rule;
-// what opens without a parent belongs to the main window, else to the active one.
+// what opens without a parent belongs to the main window, else to the active one, or to the newest
+// window that one owns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,37 @@ HWND OpenMessageBox()
         if (SxhGetMessageBoxInfo(h) && ::IsWindowVisible(h))
             return h;
     return NULL;
+}
+
+const SXH_DLGITEM kInnerItems[] = {
+    {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+};
+const SXH_DLGTEMPLATE kInner = {9996,
+                                "Inner",
+                                0,
+                                0,
+                                120,
+                                60,
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                0,
+                                "MS Sans Serif",
+                                8,
+                                kInnerItems,
+                                1,
+                                NULL};
+
+// A message box without a parent, opened by a worker while the UI thread serves it.
+void BoxFromAWorker(SxhTestDriver& d)
+{
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            AfxMessageBox("From a worker");
+            done = true;
+        });
+    d.PumpUntil([&] { return done.load(); }, 5000);
+    worker.join();
 }
 } // namespace
 
@@ -95,23 +127,6 @@ TEST(MessageBoxes, ADialogsMessageBoxIsOwnedByIt)
 // window active, to nobody.
 TEST(Owners, WithoutAMainWindowWhatOpensWithoutParentBelongsToTheActiveWindow)
 {
-    static const SXH_DLGITEM kItems[] = {
-        {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-         0},
-    };
-    static const SXH_DLGTEMPLATE kInner = {9996,
-                                           "Inner",
-                                           0,
-                                           0,
-                                           120,
-                                           60,
-                                           WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                                           0,
-                                           "MS Sans Serif",
-                                           8,
-                                           kItems,
-                                           1,
-                                           NULL};
     CWinApp app("Owners");
     SxhTestDriver d;
     d.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
@@ -141,15 +156,7 @@ TEST(Owners, WithoutAMainWindowWhatOpensWithoutParentBelongsToTheActiveWindow)
                   if (modeless.CreateIndirect(&kInner))
                       modelessOwner = ::GetWindow(modeless.m_hWnd, GW_OWNER);
                   modeless.DestroyWindow();
-                  std::atomic<bool> done{false};
-                  std::thread worker(
-                      [&]
-                      {
-                          AfxMessageBox("From a worker");
-                          done = true;
-                      });
-                  d.PumpUntil([&] { return done.load(); }, 5000);
-                  worker.join();
+                  BoxFromAWorker(d);
                   active.EndDialog(IDOK);
               });
     d.RunModal(active, 10000);
@@ -162,6 +169,48 @@ TEST(Owners, WithoutAMainWindowWhatOpensWithoutParentBelongsToTheActiveWindow)
     EXPECT_EQ(modelessOwner, shown) << "the modeless dialog";
     EXPECT_TRUE(d.MessageBoxes()[1].fromWorker);
     EXPECT_EQ(d.MessageBoxes()[1].owner, HWND(NULL)) << "the worker's box";
+    EXPECT_TRUE(d.Failures().empty());
+}
+
+// With a main window that has a modal dialog open, a box or a picker opened without a parent, from
+// the UI thread or a worker, belongs to that dialog, the newest window the main window owns, and
+// so comes up above it rather than behind it with the disabled main window.
+TEST(Owners, WhatOpensWithoutParentBelongsToTheNewestShownWindowOfTheMainWindow)
+{
+    CWinApp app("Owners");
+    SxhTestDriver d;
+    d.AnswerMessageBox([](const SxhMessageBoxInfo&) { return true; }, IDOK);
+    d.AnswerFileDialog([](const SxhFileDialogInfo&) { return true; }, "");
+    CSampleDialog main;
+    HWND innerShown = NULL;
+    d.OnModal(kInner.id,
+              [&](CDialog& inner)
+              {
+                  innerShown = inner.m_hWnd;
+                  AfxMessageBox("Without parent");
+                  CFileDialog picker(TRUE);
+                  picker.DoModal();
+                  BoxFromAWorker(d);
+                  inner.EndDialog(IDOK);
+              });
+    d.OnModal(IDD_CONTROL_SAMPLE,
+              [&](CDialog&)
+              {
+                  app.m_pMainWnd = &main;
+                  CDialog inner;
+                  inner.InitModalIndirect(&kInner, &main);
+                  inner.DoModal();
+                  app.m_pMainWnd = nullptr;
+                  main.EndDialog(IDOK);
+              });
+    d.RunModal(main, 10000);
+    ASSERT_NE(innerShown, HWND(NULL));
+    ASSERT_EQ(d.MessageBoxes().size(), 2u);
+    EXPECT_EQ(d.MessageBoxes()[0].owner, innerShown) << "the box";
+    ASSERT_EQ(d.FileDialogs().size(), 1u);
+    EXPECT_EQ(d.FileDialogs()[0].owner, innerShown) << "the picker";
+    EXPECT_TRUE(d.MessageBoxes()[1].fromWorker);
+    EXPECT_EQ(d.MessageBoxes()[1].owner, innerShown) << "the worker's box";
     EXPECT_TRUE(d.Failures().empty());
 }
 
