@@ -17,6 +17,7 @@
 #include "SimControlChannel.h"
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
+#include "SimSensors.h"
 #include "Windows.h"
 #include "resource.h"
 
@@ -202,6 +203,10 @@ TEST_F(FactoryLineTest, EachUnitGoesThroughEveryStepToTheApplicationAndTheNextUn
     // Each unit holds the serial it was given (the last 8 characters of a longer code).
     EXPECT_EQ(SerialOf(*device), "QKR00101");
     EXPECT_EQ(SerialOf(*second), "QKR00102");
+    // The feed sensor of each unit was adjusted to its empty-tray level: after the light correction
+    // had taken its sheets off the tray, not with them lying over the sensor.
+    for (SimDevice* unit : {device.get(), second.get()})
+        EXPECT_EQ(unit->Store().GetInt("feed.reference", 0), DWORD(SimAdChannels(*unit)[2]));
     ASSERT_EQ(identities.size(), 2u);
     EXPECT_NE(identities[0].find("\tOLD00001"), std::string::npos) << identities[0];
     EXPECT_NE(identities[1].find("\tOLD00002"), std::string::npos) << identities[1];

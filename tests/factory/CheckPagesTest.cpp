@@ -444,7 +444,7 @@ TEST_F(CheckPagesTest, TheUltrasonicPageJudgesByTheModelsLimitsAndEndsByItself)
         EXPECT_EQ(sonicShown, hex);
         snprintf(hex, sizeof hex, "%02X", c.noise);
         EXPECT_EQ(noiseShown, hex);
-        EXPECT_EQ(results.GetCheckResult("USS Check"), c.result);
+        EXPECT_EQ(results.GetCheckResult("USS Check"), CString(c.result));
     }
 }
 
@@ -478,6 +478,6 @@ TEST_F(CheckPagesTest, TheCmosPageAllowsBadCellsUpToItsRateAndNotOneMore)
         const std::string counted =
             "Front Green LED Response test - Front Green data : " + std::to_string(dead) + " / 2552\r\n";
         EXPECT_NE(LogText().find(counted), std::string::npos) << counted;
-        EXPECT_EQ(results.GetCheckResult("CMOS Check"), dead == 127 ? "OK" : "NG");
+        EXPECT_EQ(results.GetCheckResult("CMOS Check"), CString(dead == 127 ? "OK" : "NG"));
     }
 }
