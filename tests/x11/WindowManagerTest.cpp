@@ -424,6 +424,60 @@ TEST_F(WindowManager, AClickOnTheDisabledOwnerLeavesItsModalDialogAboveAndActive
     EXPECT_TRUE(active) << "the modal dialog was not activated again";
 }
 
+// A dialog that tells a fault from its initialisation (a read that failed), before it is shown.
+INT_PTR CALLBACK TellsOnInitProc(HWND h, UINT msg, WPARAM, LPARAM)
+{
+    if (msg != WM_INITDIALOG)
+        return FALSE;
+    ::MessageBoxA(h, "The unit does not answer.", "Box", MB_OK);
+    return TRUE;
+}
+
+// The box of a dialog not shown yet goes with that dialog's shown owner: a click on the owner
+// leaves the box above and active.
+TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
+{
+    HWND owner = Show(kOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    int modals = 0;
+    unsigned long transientFor = 0;
+    bool caughtUp = false, above = false, active = false;
+    ModalSpy spy(
+        [&](HWND h)
+        {
+            // The box comes first; the dialog's own loop, after it, only ends.
+            if (modals++ != 0)
+                return;
+            ASSERT_TRUE(Managed(h));
+            ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(X(owner)); }));
+            transientFor = m_x.TransientFor(X(h));
+            // A point of the owner well clear of the box and its frame.
+            const RECT o = m_x.ScreenRect(X(owner)), b = m_x.ScreenRect(X(h));
+            const int margin = 40;
+            const POINT corners[] = {{o.left + 4, o.top + 4},
+                                     {o.right - 5, o.top + 4},
+                                     {o.left + 4, o.bottom - 5},
+                                     {o.right - 5, o.bottom - 5}};
+            const POINT* clear = nullptr;
+            for (const POINT& p : corners)
+                if (!clear && (p.x < b.left - margin || p.x >= b.right + margin || p.y < b.top - margin ||
+                               p.y >= b.bottom + margin))
+                    clear = &p;
+            ASSERT_NE(clear, nullptr) << "the box covers every corner of its owner";
+            m_x.Click(int(clear->x), int(clear->y));
+            caughtUp = m_x.WindowManagerCaughtUp();
+            above = m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+            active = WaitFor([&] { return m_x.Active() == X(h); });
+            above = above && m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+        });
+    ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &TellsOnInitProc, 0);
+    EXPECT_EQ(modals, 2) << "the box and then its dialog";
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(transientFor, X(owner)) << "WM_TRANSIENT_FOR does not name the shown owner";
+    EXPECT_TRUE(above) << "the owner came up over the box";
+    EXPECT_TRUE(active) << "the box was not activated again";
+}
+
 TEST_F(WindowManager, ATopmostBoxStaysAboveAWindowShownAfterIt)
 {
     HWND owner = Show(kOwnerTemplate);
