@@ -40,7 +40,7 @@ protected:
         m_dumpStep = std::move(step);
         CDumpDialog dlg;
         dlg.DoModal();
-        EXPECT_TRUE(driver.Failures().empty());
+        EXPECT_TRUE(driver.Failures().empty()) << driver.Failures().front();
     }
     // Runs the save dialog from the dump with the two addresses; the picker answers path.
     void Save(const std::string& start, const std::string& end, const std::string& path,

@@ -406,9 +406,10 @@ TEST_F(CheckPagesTest, TheUltrasonicPageJudgesByTheModelsLimitsAndEndsByItself)
     } cases[] = {
         {"SX-H480", 130, 10, "OK"},
         {"SX-H480", 130, 60, "NG"},
-        // The SX-H480 allows noise up to 40 and sets no level ceiling; other models stop at 20 and
-        // at 138. A noise of 30 and a level of 150 lie between the two.
+        // The SX-H480 and the SX-H365 group allow noise up to 40 and set no level ceiling; other
+        // models stop at 20 and at 138. A noise of 30 and a level of 150 lie between the two.
         {"SX-H480", 150, 30, "OK"},
+        {"SX-H365", 150, 30, "OK"},
         {"SX-H390", 130, 30, "NG"},
         {"SX-H390", 150, 10, "NG"},
     };
