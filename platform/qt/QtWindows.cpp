@@ -620,24 +620,34 @@ HWND GetTopWindow(HWND hWnd)
     return GetWindow(hWnd, GW_CHILD);
 }
 
+namespace
+{
+// The newest shown window that owner owns, or that a window it owns but does not show yet (a dialog
+// still initialising) owns in turn: the window system keeps such a window with its nearest shown
+// owner, so it is that owner's popup too. NULL when there is none.
+HWND ShownOwnedBy(HWND owner)
+{
+    for (auto it = g_topLevels.rbegin(); it != g_topLevels.rend(); ++it)
+        if (Window* o = Find(*it); o && o->owner == owner)
+        {
+            if (o->style & WS_VISIBLE)
+                return *it;
+            if (HWND below = ShownOwnedBy(*it))
+                return below;
+        }
+    return NULL;
+}
+} // namespace
+
 HWND GetLastActivePopup(HWND hWnd)
 {
     return Read(
         [&]() -> HWND
         {
-            // The newest visible window owned by hWnd, following owners down.
+            // The newest shown window owned by hWnd, following owners down.
             HWND cur = hWnd;
-            for (bool found = true; found;)
-            {
-                found = false;
-                for (auto it = g_topLevels.rbegin(); it != g_topLevels.rend(); ++it)
-                    if (Window* o = Find(*it); o && o->owner == cur && (o->style & WS_VISIBLE))
-                    {
-                        cur = *it;
-                        found = true;
-                        break;
-                    }
-            }
+            while (HWND next = ShownOwnedBy(cur))
+                cur = next;
             return Find(cur) ? cur : NULL;
         });
 }
