@@ -291,6 +291,28 @@ protected:
     }
     unsigned long X(HWND h) { return SxhNativeWindowId(h); }
 
+    // What a click on the owner's corner leaves of a window above that owner: whether the window
+    // manager caught up with the click, and whether the window stayed above and was made active again.
+    struct AfterClick
+    {
+        bool caughtUp = false, above = false, active = false;
+    };
+    AfterClick ClickOwnersCorner(unsigned long w, unsigned long owner)
+    {
+        const RECT o = m_x.ScreenRect(owner);
+        return ClickOwnerAt(w, owner, POINT{o.left + 4, o.top + 4});
+    }
+    AfterClick ClickOwnerAt(unsigned long w, unsigned long owner, POINT at)
+    {
+        m_x.Click(int(at.x), int(at.y));
+        AfterClick after;
+        after.caughtUp = m_x.WindowManagerCaughtUp();
+        after.above = m_x.StackPos(w) > m_x.StackPos(owner);
+        after.active = WaitFor([&] { return m_x.Active() == w; });
+        after.above = after.above && m_x.StackPos(w) > m_x.StackPos(owner);
+        return after;
+    }
+
     XServer m_x;
     std::vector<HWND> m_made;
 };
@@ -404,24 +426,19 @@ TEST_F(WindowManager, AClickOnTheDisabledOwnerLeavesItsModalDialogAboveAndActive
 {
     HWND owner = Show(kOwnerTemplate);
     ASSERT_NE(owner, nullptr);
-    bool above = false, active = false, caughtUp = false;
+    AfterClick after;
     ModalSpy spy(
         [&](HWND h)
         {
             ASSERT_TRUE(Managed(h));
             ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(X(owner)); }));
             // The owner's corner lies outside the dialog, which is centred on it.
-            RECT o = m_x.ScreenRect(X(owner));
-            m_x.Click(int(o.left) + 4, int(o.top) + 4);
-            caughtUp = m_x.WindowManagerCaughtUp();
-            above = m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
-            active = WaitFor([&] { return m_x.Active() == X(h); });
-            above = above && m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+            after = ClickOwnersCorner(X(h), X(owner));
         });
     ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &PlainProc, 0);
-    EXPECT_TRUE(caughtUp);
-    EXPECT_TRUE(above) << "the owner came up over its modal dialog";
-    EXPECT_TRUE(active) << "the modal dialog was not activated again";
+    EXPECT_TRUE(after.caughtUp);
+    EXPECT_TRUE(after.above) << "the owner came up over its modal dialog";
+    EXPECT_TRUE(after.active) << "the modal dialog was not activated again";
 }
 
 // A dialog that tells a fault from its initialisation (a read that failed), before it is shown.
@@ -441,7 +458,7 @@ TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
     ASSERT_NE(owner, nullptr);
     int modals = 0;
     unsigned long transientFor = 0;
-    bool caughtUp = false, above = false, active = false;
+    AfterClick after;
     ModalSpy spy(
         [&](HWND h)
         {
@@ -451,7 +468,8 @@ TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
             ASSERT_TRUE(Managed(h));
             ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(X(owner)); }));
             transientFor = m_x.TransientFor(X(h));
-            // A point of the owner well clear of the box and its frame.
+            // A point of the owner well clear of the box and its frame: the box, placed before its
+            // dialog was, need not be centred on the owner.
             const RECT o = m_x.ScreenRect(X(owner)), b = m_x.ScreenRect(X(h));
             const int margin = 40;
             const POINT corners[] = {{o.left + 4, o.top + 4},
@@ -464,18 +482,14 @@ TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
                                p.y >= b.bottom + margin))
                     clear = &p;
             ASSERT_NE(clear, nullptr) << "the box covers every corner of its owner";
-            m_x.Click(int(clear->x), int(clear->y));
-            caughtUp = m_x.WindowManagerCaughtUp();
-            above = m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
-            active = WaitFor([&] { return m_x.Active() == X(h); });
-            above = above && m_x.StackPos(X(h)) > m_x.StackPos(X(owner));
+            after = ClickOwnerAt(X(h), X(owner), *clear);
         });
     ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &TellsOnInitProc, 0);
     EXPECT_EQ(modals, 2) << "the box and then its dialog";
-    EXPECT_TRUE(caughtUp);
+    EXPECT_TRUE(after.caughtUp);
     EXPECT_EQ(transientFor, X(owner)) << "WM_TRANSIENT_FOR does not name the shown owner";
-    EXPECT_TRUE(above) << "the owner came up over the box";
-    EXPECT_TRUE(active) << "the box was not activated again";
+    EXPECT_TRUE(after.above) << "the owner came up over the box";
+    EXPECT_TRUE(after.active) << "the box was not activated again";
 }
 
 TEST_F(WindowManager, ATopmostBoxStaysAboveAWindowShownAfterIt)
@@ -628,7 +642,8 @@ TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterA
     ASSERT_NO_FATAL_FAILURE(OpenUnit());
     HWND qa = NULL;
     unsigned long qaWindow = 0, transientFor = 0;
-    bool opened = false, caughtUp = false, above = false, active = false;
+    bool opened = false;
+    AfterClick after;
     ModalSpy spy(
         [&](HWND h)
         {
@@ -647,12 +662,7 @@ TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterA
                 ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(qaWindow); }));
                 transientFor = m_x.TransientFor(X(h));
                 // The corner of Factory QA Mode lies outside the smaller serial number dialog.
-                RECT q = m_x.ScreenRect(qaWindow);
-                m_x.Click(int(q.left) + 4, int(q.top) + 4);
-                caughtUp = m_x.WindowManagerCaughtUp();
-                above = m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
-                active = WaitFor([&] { return m_x.Active() == X(h); });
-                above = above && m_x.StackPos(X(h)) > m_x.StackPos(qaWindow);
+                after = ClickOwnersCorner(X(h), qaWindow);
                 break;
             }
             default:
@@ -663,10 +673,10 @@ TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterA
     m_app.RunFactoryQAMode();
     ASSERT_NE(qa, nullptr) << "Factory QA Mode never ran";
     EXPECT_TRUE(opened) << "no serial number dialog";
-    EXPECT_TRUE(caughtUp);
+    EXPECT_TRUE(after.caughtUp);
     EXPECT_EQ(transientFor, qaWindow) << "WM_TRANSIENT_FOR does not name Factory QA Mode";
-    EXPECT_TRUE(above) << "Factory QA Mode came up over the serial number dialog";
-    EXPECT_TRUE(active) << "the serial number dialog was not activated again";
+    EXPECT_TRUE(after.above) << "Factory QA Mode came up over the serial number dialog";
+    EXPECT_TRUE(after.active) << "the serial number dialog was not activated again";
 }
 
 // The firmware load opens its "Open" picker while its dialog initialises, before that dialog is
@@ -684,7 +694,7 @@ TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStays
     const std::vector<unsigned long> before = m_x.Stacking();
     auto isNew = [&](unsigned long w) { return std::find(before.begin(), before.end(), w) == before.end(); };
     unsigned long picker = 0, transientFor = 0;
-    bool caughtUp = false, above = false, active = false;
+    AfterClick after;
     ModalSpy spy([](HWND h)
                  { ADD_FAILURE() << "a window of template " << SxhGetDialogTemplateId(h) << " opened"; },
                  [&]
@@ -700,12 +710,7 @@ TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStays
                      if (picker && WaitFor([&] { return m_x.StackPos(picker) > m_x.StackPos(main); }))
                      {
                          transientFor = m_x.TransientFor(picker);
-                         RECT o = m_x.ScreenRect(main);
-                         m_x.Click(int(o.left) + 4, int(o.top) + 4);
-                         caughtUp = m_x.WindowManagerCaughtUp();
-                         above = m_x.StackPos(picker) > m_x.StackPos(main);
-                         active = WaitFor([&] { return m_x.Active() == picker; });
-                         above = above && m_x.StackPos(picker) > m_x.StackPos(main);
+                         after = ClickOwnersCorner(picker, main);
                      }
                      if (picker)
                          m_x.Close(picker);
@@ -720,9 +725,9 @@ TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStays
     CFirmLoadDialog dlg;
     EXPECT_EQ(LocDoModal(dlg, IDD_FIRM_LOAD), 1) << "the picker was not cancelled";
     m_app.m_pMainWnd = NULL;
-    EXPECT_TRUE(caughtUp);
+    EXPECT_TRUE(after.caughtUp);
     EXPECT_EQ(transientFor, main) << "WM_TRANSIENT_FOR does not name the main dialog";
-    EXPECT_TRUE(above) << "the main dialog came up over the picker";
-    EXPECT_TRUE(active) << "the disabled main dialog kept the focus";
+    EXPECT_TRUE(after.above) << "the main dialog came up over the picker";
+    EXPECT_TRUE(after.active) << "the disabled main dialog kept the focus";
 }
 } // namespace
