@@ -130,6 +130,7 @@ BOOL RunPicker(LPOPENFILENAMEA o, bool open)
             dlg->selectFile(Q(info.initialFile));
         return true;
     };
+    parts.foreign = [&]() -> QWidget* { return dlg.get(); };
     parts.start = [&](std::function<void(INT_PTR)> end)
     {
         QObject::connect(dlg.get(), &QDialog::finished, dlg.get(), [end](int r) { end(r); });

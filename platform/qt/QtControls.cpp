@@ -89,7 +89,9 @@ bool MouseToWindow(HWND h, QMouseEvent* e, UINT msg)
 namespace
 {
 // A top-level dialog's widget. A click on a window that a modal popup has disabled brings that
-// popup forward, as Windows does, instead of leaving the user in front of a dead window.
+// popup forward, as Windows does, instead of leaving the user in front of a dead window: the layer's
+// last active popup, or the picker that popup (or the window itself) runs, which would otherwise
+// stay above without the keyboard.
 class DialogWidget : public W<QWidget>
 {
 public:
@@ -103,9 +105,12 @@ protected:
         {
             Window* w = Find(m_h);
             HWND popup = w && (w->style & WS_DISABLED) ? GetLastActivePopup(m_h) : NULL;
-            if (Window* p = Find(popup); p && p->h != m_h && p->widget && !(p->style & WS_DISABLED))
+            QPointer<QWidget> target = popup ? ForeignModalAbove(popup) : nullptr;
+            if (Window* p = Find(popup);
+                !target && p && p->h != m_h && p->widget && !(p->style & WS_DISABLED))
+                target = p->widget;
+            if (target)
             {
-                QPointer<QWidget> target = p->widget;
                 // After the activation that brought us here has been dealt with.
                 QMetaObject::invokeMethod(
                     this,

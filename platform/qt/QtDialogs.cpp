@@ -374,6 +374,39 @@ INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& s
     return result;
 }
 
+namespace
+{
+std::vector<ForeignModal*> g_foreignModals; // oldest first
+} // namespace
+
+ForeignModal::ForeignModal(HWND owner_, QWidget* window_) : owner(owner_), window(window_)
+{
+    g_foreignModals.push_back(this);
+}
+
+ForeignModal::~ForeignModal()
+{
+    g_foreignModals.erase(std::find(g_foreignModals.begin(), g_foreignModals.end(), this));
+}
+
+QWidget* ForeignModalAbove(HWND shown)
+{
+    for (auto it = g_foreignModals.rbegin(); it != g_foreignModals.rend(); ++it)
+    {
+        if (!(*it)->window)
+            continue;
+        HWND o = (*it)->owner;
+        while (o && o != shown)
+        {
+            Window* w = Find(o);
+            o = w && !(w->style & WS_VISIBLE) ? w->owner : NULL;
+        }
+        if (o)
+            return (*it)->window;
+    }
+    return nullptr;
+}
+
 INT_PTR RunModal(HWND owner, ModalParts parts)
 {
     // The first window of the program makes its thread the UI thread.
@@ -388,6 +421,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         INT_PTR result = -1;
         if (parts.build(top))
         {
+            ForeignModal kept(top, parts.foreign ? parts.foreign() : nullptr);
             result = RunNestedLoop(parts.start);
             parts.destroy();
         }
@@ -407,11 +441,13 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
         HWND top = NULL;
         HWND focus = NULL;
         bool disabled = false;
+        std::unique_ptr<ForeignModal> foreign;
     };
     auto st = std::make_shared<State>();
     ++g_workerModals;
     auto finish = [st, &parts](INT_PTR r)
     {
+        st->foreign.reset();
         parts.destroy();
         if (st->disabled)
             EnableWindow(st->top, TRUE);
@@ -439,6 +475,7 @@ INT_PTR RunModal(HWND owner, ModalParts parts)
                 st->done = true;
                 return;
             }
+            st->foreign = std::make_unique<ForeignModal>(st->top, parts.foreign ? parts.foreign() : nullptr);
             // Ending happens inside the window's own handlers: the rest runs after them.
             parts.start([finish](INT_PTR r) { SxhPostToUiThread([finish, r] { finish(r); }); });
         });

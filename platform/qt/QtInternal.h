@@ -231,8 +231,27 @@ struct ModalParts
     // Shows what was built and calls end(result) once when it ends (at once if it has already).
     std::function<void(std::function<void(INT_PTR)> end)> start;
     std::function<void()> destroy;
+    // The window that build made, when it is none of the layer's own (a file picker).
+    std::function<QWidget*()> foreign;
 };
 INT_PTR RunModal(HWND owner, ModalParts parts);
+// A window that the layer runs modally but that is none of its own windows, kept with the window it
+// was opened for while it runs: a click on a disabled owner brings it forward as it brings the
+// layer's own popups forward. UI thread only.
+class ForeignModal
+{
+public:
+    ForeignModal(HWND owner, QWidget* window);
+    ~ForeignModal();
+    ForeignModal(const ForeignModal&) = delete;
+    ForeignModal& operator=(const ForeignModal&) = delete;
+
+    HWND owner;
+    QPointer<QWidget> window;
+};
+// The newest such window opened for shown, or for a window that shown owns and does not show yet
+// (the window system keeps that one's windows with shown); nullptr when there is none.
+QWidget* ForeignModalAbove(HWND shown);
 // The UI thread's nested loop: start is given the function that ends it with a result.
 INT_PTR RunNestedLoop(const std::function<void(std::function<void(INT_PTR)>)>& start);
 // start for a dialog window: shown centred on its owner, the observer told, ended by EndDialog.

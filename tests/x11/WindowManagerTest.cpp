@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +48,9 @@ public:
     XServer() : m_d(XOpenDisplay(nullptr))
     {
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // The requests to activate a window, which go to the root window, reach this connection too.
+        if (m_d)
+            XSelectInput(m_d, Root(), StructureNotifyMask | SubstructureNotifyMask);
     }
     ~XServer()
     {
@@ -153,6 +158,20 @@ public:
         XTestFakeButtonEvent(m_d, 1, False, CurrentTime);
         XSync(m_d, False);
     }
+    // Types lower-case letters, digits and dots, then presses Enter, as on the keyboard.
+    void TypeLine(const std::string& text) const
+    {
+        auto press = [&](const char* keysym)
+        {
+            const KeyCode code = XKeysymToKeycode(m_d, XStringToKeysym(keysym));
+            XTestFakeKeyEvent(m_d, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_d, code, False, CurrentTime);
+        };
+        for (char c : text)
+            press(c == '.' ? "period" : std::string(1, c).c_str());
+        press("Return");
+        XSync(m_d, False);
+    }
     // Returns once the window manager has handled every event sent before: it answers a frame
     // extents request for a window of ours only after those. The program's own events wait
     // meanwhile, so what it does in answer comes later.
@@ -181,6 +200,7 @@ public:
             }
             XEvent ev{};
             XNextEvent(m_d, &ev);
+            Note(ev);
             answered = ev.type == PropertyNotify && ev.xproperty.window == probe &&
                        ev.xproperty.atom == A("_NET_FRAME_EXTENTS");
         }
@@ -189,8 +209,32 @@ public:
         return answered;
     }
 
+    // Whether a program asked the window manager to activate w since the last Forget.
+    bool ActivationAsked(unsigned long w)
+    {
+        while (XPending(m_d))
+        {
+            XEvent ev{};
+            XNextEvent(m_d, &ev);
+            Note(ev);
+        }
+        return std::find(m_asked.begin(), m_asked.end(), w) != m_asked.end();
+    }
+    void ForgetActivationsAsked()
+    {
+        ActivationAsked(0);
+        m_asked.clear();
+    }
+
 private:
+    void Note(const XEvent& ev)
+    {
+        if (ev.type == ClientMessage && ev.xclient.message_type == A("_NET_ACTIVE_WINDOW"))
+            m_asked.push_back(ev.xclient.window);
+    }
+
     Display* m_d;
+    std::vector<unsigned long> m_asked;
 };
 
 bool WaitFor(const std::function<bool()>& state, DWORD realMs = kRealMs)
@@ -206,6 +250,9 @@ const SXH_DLGTEMPLATE kOwnerTemplate = {9990, "Owner",         0, 0,      300, 2
                                         0,    "MS Sans Serif", 8, kItems, 1,   NULL};
 const SXH_DLGTEMPLATE kDialogTemplate = {9991, "Owned",         0, 0,      120, 60,  kDialogStyle,
                                          0,    "MS Sans Serif", 8, kItems, 1,   NULL};
+// Larger than a file picker, so that a click can meet it beside the picker.
+const SXH_DLGTEMPLATE kLargeOwnerTemplate = {9994, "Main",          0, 0,      560, 420, kDialogStyle,
+                                             0,    "MS Sans Serif", 8, kItems, 1,   NULL};
 const SXH_DLGTEMPLATE kNamelessTemplate = {9992, "",     0, 0,   120, 60, kDialogStyle, 0, "MS Sans Serif",
                                            8,    kItems, 1, NULL};
 const SXH_DLGTEMPLATE kResizableTemplate = {9993,
@@ -304,13 +351,36 @@ protected:
     }
     AfterClick ClickOwnerAt(unsigned long w, unsigned long owner, POINT at)
     {
+        // A window that opened is activated once it is mapped, and the toolkit asks for that only
+        // then: had the click come first, that late request would move the focus after it.
+        WaitFor([&] { return m_x.Active() == w; });
+        m_x.ForgetActivationsAsked();
         m_x.Click(int(at.x), int(at.y));
         AfterClick after;
         after.caughtUp = m_x.WindowManagerCaughtUp();
         after.above = m_x.StackPos(w) > m_x.StackPos(owner);
-        after.active = WaitFor([&] { return m_x.Active() == w; });
+        // The click activates the owner (the window manager does, or the toolkit asks it to), and the
+        // program answers that by asking for w. The active window tells what the click left only
+        // once the window manager has dealt with that request: before, it may still name w from
+        // before the click.
+        const bool asked = WaitFor([&] { return m_x.ActivationAsked(w); });
+        after.caughtUp = after.caughtUp && m_x.WindowManagerCaughtUp();
+        after.active = asked && WaitFor([&] { return m_x.Active() == w; });
         after.above = after.above && m_x.StackPos(w) > m_x.StackPos(owner);
         return after;
+    }
+    // A corner of the owner well clear of the window w and its frame, where a click meets the owner
+    // alone: a window placed before its dialog, or larger than that dialog, need not be centred on it.
+    std::optional<POINT> CornerClearOf(unsigned long owner, unsigned long w)
+    {
+        const RECT o = m_x.ScreenRect(owner), b = m_x.ScreenRect(w);
+        const int margin = 40;
+        for (const POINT& p : {POINT{o.left + 4, o.top + 4}, POINT{o.right - 5, o.top + 4},
+                               POINT{o.left + 4, o.bottom - 5}, POINT{o.right - 5, o.bottom - 5}})
+            if (p.x < b.left - margin || p.x >= b.right + margin || p.y < b.top - margin ||
+                p.y >= b.bottom + margin)
+                return p;
+        return std::nullopt;
     }
 
     XServer m_x;
@@ -468,20 +538,8 @@ TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
             ASSERT_TRUE(Managed(h));
             ASSERT_TRUE(WaitFor([&] { return m_x.StackPos(X(h)) > m_x.StackPos(X(owner)); }));
             transientFor = m_x.TransientFor(X(h));
-            // A point of the owner well clear of the box and its frame: the box, placed before its
-            // dialog was, need not be centred on the owner.
-            const RECT o = m_x.ScreenRect(X(owner)), b = m_x.ScreenRect(X(h));
-            const int margin = 40;
-            const POINT corners[] = {{o.left + 4, o.top + 4},
-                                     {o.right - 5, o.top + 4},
-                                     {o.left + 4, o.bottom - 5},
-                                     {o.right - 5, o.bottom - 5}};
-            const POINT* clear = nullptr;
-            for (const POINT& p : corners)
-                if (!clear && (p.x < b.left - margin || p.x >= b.right + margin || p.y < b.top - margin ||
-                               p.y >= b.bottom + margin))
-                    clear = &p;
-            ASSERT_NE(clear, nullptr) << "the box covers every corner of its owner";
+            const std::optional<POINT> clear = CornerClearOf(X(owner), X(h));
+            ASSERT_TRUE(clear) << "the box covers every corner of its owner";
             after = ClickOwnerAt(X(h), X(owner), *clear);
         });
     ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &TellsOnInitProc, 0);
@@ -490,6 +548,115 @@ TEST_F(WindowManager, ABoxWhoseDialogIsNotShownYetStaysAboveTheShownOwner)
     EXPECT_EQ(transientFor, X(owner)) << "WM_TRANSIENT_FOR does not name the shown owner";
     EXPECT_TRUE(after.above) << "the owner came up over the box";
     EXPECT_TRUE(after.active) << "the box was not activated again";
+}
+
+// A picker that a shown modal dialog opens (the firmware load's "Open" button) runs outside the
+// layer's own windows, yet a click on the disabled main dialog below that dialog makes the picker the
+// active window again, and what the user types next lands in its file-name field: Enter then picks
+// the typed file. The open and the save picker alike.
+TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsDialog)
+{
+    HWND owner = Show(kLargeOwnerTemplate);
+    ASSERT_NE(owner, nullptr);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "picked";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "keys.txt") << "firmware\n";
+    struct Case
+    {
+        const char* name;
+        bool open, fromWorker;
+        const char* typed;
+    } cases[] = {{"open picker", true, false, "keys.txt"},
+                 {"save picker", false, false, "saved.dat"},
+                 {"open picker of a worker", true, true, "keys.txt"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Windows closed before may still be listed for a while.
+        const std::vector<unsigned long> before = m_x.Stacking();
+        auto isNew = [&](unsigned long w)
+        { return std::find(before.begin(), before.end(), w) == before.end(); };
+        unsigned long picker = 0, dialogWindow = 0;
+        bool corner = false, picked = false;
+        AfterClick after;
+        BOOL chosen = FALSE;
+        std::string path;
+        ModalSpy spy(
+            [&](HWND dialog)
+            {
+                ASSERT_TRUE(Managed(dialog));
+                dialogWindow = X(dialog);
+                // Its activation, which the toolkit asks for once the window is mapped, comes before
+                // the picker's, so that nothing but the click moves the focus afterwards.
+                ASSERT_TRUE(WaitFor([&] { return m_x.Active() == dialogWindow; }))
+                    << "the dialog never became active";
+                char file[260] = "";
+                OPENFILENAMEA o{};
+                o.lStructSize = sizeof o;
+                o.hwndOwner = dialog;
+                o.lpstrFile = file;
+                o.nMaxFile = sizeof file;
+                o.lpstrInitialDir = folder.c_str();
+                auto pick = [&] { chosen = c.open ? ::GetOpenFileNameA(&o) : ::GetSaveFileNameA(&o); };
+                if (!c.fromWorker)
+                    pick();
+                else
+                {
+                    std::atomic<bool> done{false};
+                    std::thread t(
+                        [&]
+                        {
+                            pick();
+                            done = true;
+                        });
+                    // Longer than the picker step's own waits, which end the picker or the process.
+                    if (!WaitFor([&] { return done.load(); }, 8 * kRealMs))
+                    {
+                        // The worker still waits for a picker that nobody can close: joining it would hang.
+                        ADD_FAILURE() << "the file picker never ended";
+                        fflush(stdout);
+                        std::_Exit(1);
+                    }
+                    t.join();
+                }
+                path = file;
+            },
+            [&]
+            {
+                WaitFor(
+                    [&]
+                    {
+                        for (unsigned long w : m_x.Stacking())
+                            if (isNew(w) && w != X(owner) && w != dialogWindow)
+                                picker = w;
+                        return picker != 0 && m_x.StackPos(picker) > m_x.StackPos(X(owner));
+                    });
+                if (const std::optional<POINT> at = picker ? CornerClearOf(X(owner), picker) : std::nullopt)
+                {
+                    corner = true;
+                    after = ClickOwnerAt(picker, X(owner), *at);
+                    m_x.TypeLine(c.typed);
+                    picked = WaitFor([&] { return m_x.StackPos(picker) < 0; });
+                }
+                if (picker && !picked)
+                    m_x.Close(picker);
+                // The picker runs on this thread: one that is not gone can never end.
+                if (!picker || !WaitFor([&] { return m_x.StackPos(picker) < 0; }))
+                {
+                    ADD_FAILURE() << "the picker never came or never went";
+                    fflush(stdout);
+                    std::_Exit(1);
+                }
+            });
+        ::DialogBoxIndirectParamA(SxhResourceInstance(), &kDialogTemplate, owner, &PlainProc, 0);
+        ASSERT_TRUE(corner) << "the picker covers every corner of the main dialog";
+        EXPECT_TRUE(after.caughtUp);
+        EXPECT_TRUE(after.above) << "the main dialog came up over the picker";
+        EXPECT_TRUE(after.active) << "the disabled main dialog kept the focus";
+        EXPECT_TRUE(picked) << "Enter never reached the picker";
+        EXPECT_TRUE(chosen) << "nothing was picked";
+        EXPECT_EQ(path, (folder / c.typed).string()) << "the typed name did not land in the file-name field";
+    }
 }
 
 TEST_F(WindowManager, ATopmostBoxStaysAboveAWindowShownAfterIt)
@@ -685,7 +852,7 @@ TEST_F(WindowManagerWithTool, TheSerialNumberDialogStaysAboveFactoryQAModeAfterA
 TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStaysAboveTheMainDialog)
 {
     CDialog mainDialog; // stands in for the main dialog, the application's main window
-    ASSERT_TRUE(mainDialog.CreateIndirect(&kOwnerTemplate));
+    ASSERT_TRUE(mainDialog.CreateIndirect(&kLargeOwnerTemplate));
     mainDialog.ShowWindow(SW_SHOW);
     ASSERT_TRUE(Managed(mainDialog.m_hWnd));
     m_app.m_pMainWnd = &mainDialog;
@@ -710,7 +877,11 @@ TEST_F(WindowManagerWithTool, TheFirmwarePickerOpenedBeforeItsDialogIsShownStays
                      if (picker && WaitFor([&] { return m_x.StackPos(picker) > m_x.StackPos(main); }))
                      {
                          transientFor = m_x.TransientFor(picker);
-                         after = ClickOwnersCorner(picker, main);
+                         // The picker is larger than the dialog and may cover some of its corners.
+                         if (const std::optional<POINT> at = CornerClearOf(main, picker))
+                             after = ClickOwnerAt(picker, main, *at);
+                         else
+                             ADD_FAILURE() << "the picker covers every corner of the main dialog";
                      }
                      if (picker)
                          m_x.Close(picker);
