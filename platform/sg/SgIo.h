@@ -10,7 +10,7 @@ enum class SgOutcome
     Good,
     Check,    // CHECK CONDITION, the sense taken with it (auto sense)
     Busy,     // BUSY, RESERVATION CONFLICT or TASK SET FULL: another host holds the unit
-    NoAnswer, // no status, or a check condition without its sense (a host or transport failure)
+    NoAnswer, // the command got no status (a host or transport failure)
     TimedOut, // the caller's time-out passed
     Gone,     // the unit left the bus
     TooLong   // more data than the node carries in one command: refused before it reached the unit
