@@ -6,6 +6,7 @@
 #include "Afx.h"
 #include "CMessageString.h"
 #include "ScannerFixture.h"
+#include "SimScanState.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,50 @@ TEST_F(ScannerSettingsTest, SaveSettingsCopiesTheScanSettingsForTheNextRun)
     EXPECT_EQ(16, next.byScanFormat); // the reset never takes the stored format
     EXPECT_EQ(12, next.wBitsPerSample);
     EXPECT_EQ(1, next.wChannels);
+}
+
+TEST_F(ScannerSettingsTest, UnequalResolutionsKeepTheirAxesInTheWindowAndInTheProfile)
+{
+    // Each size is converted with the resolution of its own axis; every value is one that the other
+    // axis's resolution would change.
+    const struct
+    {
+        WORD x, y;
+        int pixels, lines, xOffset, yOffset;
+        const char *width, *length, *left, *top;
+    } cases[] = {
+        {200, 300, 1700, 2200, 10, 30, "00 00 27 D8", "00 00 22 60", "00 00 00 3C", "00 00 00 78"},
+        {300, 200, 2550, 2200, 30, 10, "00 00 27 D8", "00 00 33 90", "00 00 00 78", "00 00 00 3C"},
+    };
+    OpenScanner();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " x " << c.y << " dpi");
+        scanner->LoadSettings();
+        scanner->SetResolution(c.x, c.y);
+        scanner->nPixelsPerLine = c.pixels;
+        scanner->nLines = c.lines;
+        scanner->nXOffset = c.xOffset;
+        scanner->nYOffset = c.yOffset;
+        scanner->SetWindow(0, NULL);
+        const std::vector<BYTE>& w = SimScanOf(*device).windows[0];
+        ASSERT_EQ(52u, w.size());
+        EXPECT_EQ(Hex({BYTE(c.x >> 8), BYTE(c.x), BYTE(c.y >> 8), BYTE(c.y)}),
+                  Hex({w.begin() + 10, w.begin() + 14}));
+        EXPECT_EQ(c.left, Hex({w.begin() + 14, w.begin() + 18}));
+        EXPECT_EQ(c.top, Hex({w.begin() + 18, w.begin() + 22}));
+        EXPECT_EQ(c.width, Hex({w.begin() + 22, w.begin() + 26}));
+        EXPECT_EQ(c.length, Hex({w.begin() + 26, w.begin() + 30}));
+
+        scanner->SaveSettings();
+        EXPECT_EQ(c.x, Stored("XResolution"));
+        EXPECT_EQ(c.y, Stored("YResolution"));
+        CScannerZelto next;
+        next.LoadSettings();
+        next.CopySettings(NULL);
+        EXPECT_EQ(c.x, next.wXResolution);
+        EXPECT_EQ(c.y, next.wYResolution);
+    }
 }
 
 TEST_F(ScannerSettingsTest, StoredGeometryBelowOneFallsBackToTheDefault)

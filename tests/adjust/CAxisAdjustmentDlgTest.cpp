@@ -1,6 +1,8 @@
 // The two axis adjustment views on an open simulated scanner.
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "AppFixture.h"
 #include "CAxisAdjustmentDlg.h"
@@ -133,6 +135,60 @@ TEST_F(AxisTest, TheViewGraphsTheBlueLineItsZoomedRangeAndTheEndStretchesClamped
     EXPECT_TRUE(driver.PumpUntil([&] { return SimCommandCount(*device, 0x28, 0x00) > reads + 2; }, 10000));
     driver.SetCheck(dlg, IDC_AX_START, 0);
     dlg.DestroyWindow();
+    EXPECT_TRUE(driver.MessageBoxes().empty());
+}
+
+TEST_F(AxisTest, WithNothingStoredTheViewMeasuresAndCutsTheLineByItsDefaults)
+{
+    // The cells [from, to) of the blue line that a graph must show.
+    struct Cells
+    {
+        int from, to;
+    };
+    const int p = m_pixels, c = p / 2;
+    // The right stretch at its default start is cut by the line's end; a start stored nearer shows
+    // the whole of its default width.
+    const struct
+    {
+        const char* stored;
+        DWORD value;
+        Cells zoom, left, right;
+    } cases[] = {
+        {nullptr, 0, {c - 480, c + 480}, {42, 42 + 960}, {4344, std::min(4344 + 960, p)}},
+        {"Axis Adjustment Right Start", 1000, {c - 480, c + 480}, {42, 42 + 960}, {1000, 1000 + 960}},
+    };
+    auto cellsOf = [](const CSumBuf& line, Cells at)
+    {
+        CSumBuf part;
+        line.CopyRange(part, at.from, at.to);
+        return part.Vector();
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.stored ? k.stored : "nothing stored");
+        if (k.stored)
+            SetProfileInt("", k.stored, k.value);
+        ProbedAxisDlg dlg;
+        ASSERT_TRUE(dlg.Create(NULL));
+        dlg.ShowWindow(SW_SHOW);
+        driver.SetCheck(dlg, IDC_AX_START, 1);
+        ASSERT_TRUE(driver.PumpUntil([&] { return dlg.Zoom().GetSize() > 0; }, 10000));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(int(app->m_Scanner.byOffset[0][i]), 140) << i;
+            EXPECT_EQ(int(app->m_Scanner.byGain[0][i]), 80) << i;
+        }
+        // One reading feeds every graph: each shows its own cells of the whole line.
+        const CSumBuf& line = dlg.Whole();
+        ASSERT_EQ(int(line.GetSize()), p);
+        EXPECT_TRUE(dlg.Zoom().Vector() == cellsOf(line, k.zoom)) << "the zoomed range";
+        std::vector<UINT> joined = cellsOf(line, k.left);
+        const std::vector<UINT> right = cellsOf(line, k.right);
+        joined.insert(joined.end(), right.begin(), right.end());
+        EXPECT_TRUE(dlg.Joined().Vector() == joined) << "the end stretches";
+        driver.SetCheck(dlg, IDC_AX_START, 0);
+        dlg.DestroyWindow();
+    }
     EXPECT_TRUE(driver.MessageBoxes().empty());
 }
 

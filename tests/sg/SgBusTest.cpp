@@ -2,6 +2,7 @@
 // names and places, and how units that come and go are announced.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -11,6 +12,9 @@
 #include "CSTIIF.h"
 #include "DeviceNotify.h"
 #include "SgBus.h"
+#include "Sti.h"
+#include "StiCdb.h"
+#include "Windows.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +123,54 @@ protected:
     FakeSysfs sys;
 };
 
+// A Still Image device object of the stand-in, made by internal name as the transport makes it.
+class StiDeviceOf
+{
+public:
+    explicit StiDeviceOf(const std::string& internalName)
+    {
+        HMODULE m = LoadLibraryA("sti.dll");
+        auto create = reinterpret_cast<PFN_StiCreateInstanceW>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m, "StiCreateInstanceW")));
+        if (create && create(nullptr, STI_VERSION, &m_sti, nullptr) == S_OK)
+        {
+            std::u16string name(internalName.begin(), internalName.end());
+            if (m_sti->CreateDevice(name.data(), STI_DEVICE_CREATE_BOTH, &m_device, nullptr) != S_OK)
+                m_device = nullptr;
+        }
+        FreeLibrary(m);
+    }
+    ~StiDeviceOf()
+    {
+        if (m_device)
+            m_device->Release();
+        if (m_sti)
+            m_sti->Release();
+    }
+    StiDeviceOf(const StiDeviceOf&) = delete;
+    StiDeviceOf& operator=(const StiDeviceOf&) = delete;
+
+    bool Made() const { return m_device != nullptr; }
+    // TEST UNIT READY, locked as the transport sends it: the escape's answer.
+    HRESULT TestUnitReady()
+    {
+        m_device->LockDevice(0);
+        BYTE in[28] = {}, out[72] = {};
+        tagSTICDB head = {};
+        head.dwDirection = STICDB_DIR_NONE;
+        head.wCdbLength = 6;
+        std::memcpy(in, &head, STICDB_HEADER_SIZE);
+        DWORD actual = 0;
+        HRESULT hr = m_device->Escape(STI_ESCAPE_CDB, in, sizeof in, out, sizeof out, &actual);
+        m_device->UnLockDevice();
+        return hr;
+    }
+
+private:
+    IStillImageW* m_sti = nullptr;
+    IStiDevice* m_device = nullptr;
+};
+
 const char kUsbPath[] = "\\\\?\\USB#VID_2E7B&PID_4C21#A1B2C3#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 } // namespace
 
@@ -204,4 +256,30 @@ TEST_F(SgBusTest, NodeMissingFromDevIsNotListedAsPresent)
     NamedSti sti("STI\\MORVA SX-H480 USB");
     EXPECT_FALSE(sti.IsDevicePresent());
     sti.CloseDevice();
+}
+
+TEST_F(SgBusTest, ANodeNumberThatAnotherUnitTakesIsANewUnitThatTheOldOnesDeviceNeverReaches)
+{
+    sys.AddNode("sg1", "3:0:0:0", "6", "MORVA", "SX-H480", "2e7b:4c21", "A1B2C3");
+    SgBus bus(Options());
+    Heard heard;
+    bus.Rescan(false);
+    StiDeviceOf old("SG\\sg1\\3:0:0:0");
+    ASSERT_TRUE(old.Made());
+
+    // The unit is swapped between two reads of sysfs: the kernel gives the next one the freed number.
+    sys.RemoveNode("sg1");
+    sys.AddNode("sg1", "7:0:0:0", "6", "MORVA", "SX-H480", "2e7b:4c21", "D4E5F6");
+    bus.OnUevent(Event("add", "scsi_generic", "sg1"));
+
+    const std::string next = "\\\\?\\USB#VID_2E7B&PID_4C21#D4E5F6#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+    const std::vector<std::pair<WPARAM, std::string>> leftAndArrived = {{DBT_DEVICEREMOVECOMPLETE, kUsbPath},
+                                                                        {DBT_DEVICEARRIVAL, next}};
+    EXPECT_EQ(heard.Take(), leftAndArrived);
+    auto units = bus.Units();
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].devicePath, next);
+    EXPECT_EQ(old.TestUnitReady(), STIERR_OFFLINE) << "the device of the unit that left answers as gone";
+    EXPECT_FALSE(StiDeviceOf("SG\\sg1\\3:0:0:0").Made());
+    EXPECT_TRUE(StiDeviceOf("SG\\sg1\\7:0:0:0").Made());
 }

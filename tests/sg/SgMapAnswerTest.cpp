@@ -51,12 +51,19 @@ TEST(SgMapAnswer, EachAnswerMeansWhatTheTransportsExpect)
         {"data out reports nothing read", Status(0x00), SgDir::Out, 512, SgOutcome::Good, 0},
         {"condition met is good", Status(0x04), SgDir::None, 0, SgOutcome::Good, 0},
         {"check condition with auto sense", Status(0x02, 0, 0x08, 18), SgDir::In, 64, SgOutcome::Check, 64},
+        // The unit's own status: the transport asks the unit for the sense that did not come with it.
+        {"check condition whose sense never came", Status(0x02, 0, 0x08, 0), SgDir::In, 64, SgOutcome::Check,
+         64},
         {"busy", Status(0x08), SgDir::None, 0, SgOutcome::Busy, 0},
         {"reservation conflict: held by another host", Status(0x18), SgDir::None, 0, SgOutcome::Busy, 0},
         {"task set full", Status(0x28), SgDir::None, 0, SgOutcome::Busy, 0},
         {"unknown status with sense is a check", Status(0x40, 0, 0x08, 18), SgDir::None, 0, SgOutcome::Check,
          0},
         {"unknown status without sense: no answer", Status(0x40), SgDir::None, 0, SgOutcome::NoAnswer, 0},
+        // The driver's word that sense came back counts only with the bytes: without them an unknown
+        // status is no check condition of the unit.
+        {"unknown status, driver sense but no sense bytes: no answer", Status(0x40, 0, 0x08, 0), SgDir::None,
+         0, SgOutcome::NoAnswer, 0},
         {"DID_NO_CONNECT: gone", Host(0x01), SgDir::None, 0, SgOutcome::Gone, 0},
         {"DID_BAD_TARGET: gone", Host(0x04), SgDir::None, 0, SgOutcome::Gone, 0},
         {"DID_BUS_BUSY", Host(0x02), SgDir::None, 0, SgOutcome::Busy, 0},

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "CCmdError.h"
 #include "DeviceNotify.h"
+#include "ScannerFixture.h"
 #include "SimBus.h"
 #include "SimCdb.h"
 #include "SimCommandHold.h"
@@ -27,6 +29,41 @@ TEST(SimNextUnit, TheOldUnitIsAnnouncedGoneAndTheNextOneArrivesInItsPlace)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], std::make_pair(WPARAM(DBT_DEVICEREMOVECOMPLETE), SimInstallOptions().devicePath));
     EXPECT_EQ(events[1], std::make_pair(WPARAM(DBT_DEVICEARRIVAL), next.devicePath));
+}
+
+// The scanner object with the line's first unit open.
+class SimNextUnitOpen : public ScannerTest
+{
+};
+
+TEST_F(SimNextUnitOpen, TheToolThatHeldTheOldUnitFailsAsGoneAndReachesTheNextOneOnlyWhenItOpensAgain)
+{
+    OpenScanner();
+    auto second = std::make_shared<SimDevice>();
+    SimInstallOptions next; // the same model under the same names, as on the line
+    next.devicePath = "\\\\?\\USB#VID_2E7B&PID_4C21#SXH480SIM0002#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+    SimPlugInNextUnit(second, next);
+
+    bool failed = false;
+    try
+    {
+        scanner->TestUnitReady();
+    }
+    catch (CCmdError* e)
+    {
+        failed = true;
+        delete e;
+    }
+    EXPECT_TRUE(failed) << "the old open still answers";
+    EXPECT_TRUE(Records().empty()) << "the unplugged unit was reached";
+    EXPECT_TRUE(second->Records().empty()) << "the next unit was reached through the old open";
+
+    scanner->CloseDevice();
+    ASSERT_TRUE(scanner->Open(0));
+    second->ClearRecords();
+    scanner->TestUnitReady();
+    ASSERT_EQ(second->Records().size(), 1u);
+    EXPECT_EQ(second->Records()[0].status, SimStatus::Good);
 }
 
 TEST(SimCommandHold, AMatchingCommandWaitsUntilReleasedAndOthersFollowIt)
