@@ -196,6 +196,45 @@ TEST_F(SimControlTest, EachHandVerbChangesWhatTheUnitShowsAndReports)
     EXPECT_EQ(Ask("fault cover-open on now"), "error: usage: fault cover-open on");
 }
 
+// Each case from an empty tray: its requests in turn, each with its answer, then the tray as the
+// status shows it. A refused request lays nothing, not even the part of it that would fit.
+TEST_F(SimControlTest, LoadLaysSheetsUpToWhatTheTrayHoldsAndNotOneMore)
+{
+    struct Step
+    {
+        const char* request;
+        const char* answer;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        const char* tray;
+    };
+    const Case cases[] = {
+        {"a full tray at once",
+         {{"load white 100", "ok tray=100"}, {"load white", "error: the tray holds 100 sheets; it has 100"}},
+         "100:white*100"},
+        {"filled to the last sheet",
+         {{"load white 99", "ok tray=99"},
+          {"load regist", "ok tray=100"},
+          {"load regist", "error: the tray holds 100 sheets; it has 100"}},
+         "100:white*99,regist"},
+        {"one more than there is room for",
+         {{"load document 60", "ok tray=60"},
+          {"load white 41", "error: the tray holds 100 sheets; it has 60"}},
+         "60:document*60"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Ask("unload"), "ok tray=0");
+        for (const Step& s : c.steps)
+            EXPECT_EQ(Ask(s.request), s.answer) << s.request;
+        EXPECT_EQ(Field(State(), "tray"), c.tray);
+    }
+}
+
 TEST_F(SimControlTest, EveryFaultTheHelpListsCanBeSwitchedOnAndOff)
 {
     const SimPhysicalFaults healthy;
