@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "SimBus.h"
@@ -410,6 +412,13 @@ std::string Fault(SimDevice& d, const Words& w)
     return "ok";
 }
 
+// A word after a sheet's kind that is meant as its count, good or bad ("3", "0", "-1", "+2").
+bool IsCount(const std::string& word)
+{
+    return !word.empty() &&
+           (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+');
+}
+
 SimSheet SheetOfKind(const std::string& kind)
 {
     if (kind == "white")
@@ -536,15 +545,28 @@ std::string Carry(const Words& w)
     }
     if (verb == "load")
     {
-        Arity(w, 2, 3, "load white|regist|scale|document [COUNT]");
-        const SimSheet sheet = SheetOfKind(w[1]);
-        const int count = w.size() == 3 ? int(Integer(w[2], 1, kMaxSheets)) : 1;
+        if (w.size() < 2)
+            throw Refused{"usage: load white|regist|scale|document [COUNT] [KIND [COUNT]]..."};
+        // Read whole before the tray is touched, and laid under one hold of the lock: a paper wait
+        // polling the unit sees all of the sheets or none, as when a hand lays them in one motion.
+        std::vector<std::pair<SimSheet, int>> sheets;
+        size_t total = 0;
+        for (size_t i = 1; i < w.size(); ++i)
+        {
+            const SimSheet sheet = SheetOfKind(w[i]);
+            int count = 1;
+            if (i + 1 < w.size() && IsCount(w[i + 1]))
+                count = int(Integer(w[++i], 1, kMaxSheets));
+            sheets.emplace_back(sheet, count);
+            total += size_t(count);
+        }
         std::lock_guard<std::recursive_mutex> lock(d.Mutex());
         SimPaperPath& p = SimPaperOf(d);
-        if (p.tray.size() + size_t(count) > size_t(kMaxSheets))
+        if (p.tray.size() + total > size_t(kMaxSheets))
             throw Refused{"the tray holds " + std::to_string(kMaxSheets) + " sheets; it has " +
                           std::to_string(p.tray.size())};
-        p.AddSheets(sheet, count);
+        for (const auto& [sheet, count] : sheets)
+            p.AddSheets(sheet, count);
         return "ok tray=" + std::to_string(p.tray.size());
     }
     if (verb == "unload")

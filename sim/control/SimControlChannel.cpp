@@ -211,9 +211,10 @@ const std::vector<SimControlVerb>& SimControlVerbs()
         {"status",
          "the tray, the sheet in the path, the sensor bits, cover, keys, what the hand holds, regist words, "
          "counters and the faults switched on here"},
-        {"load white|regist|scale|document [COUNT]", "put COUNT sheets (1 to 100, default 1) on the tray: a "
-                                                     "white sheet, the registration chart, the scale "
-                                                     "chart or a text document printed on both sides"},
+        {"load KIND [COUNT] [KIND [COUNT]]...",
+         "put COUNT (1 to 100, default 1) of each KIND on the tray in one motion, fed in the order given "
+         "after those already there: white (a white sheet), regist (the registration chart), scale (the "
+         "scale chart), document (a text page printed on both sides); the tray holds 100"},
         {"unload", "take every sheet off the tray"},
         {"clear-jam", "take a jammed sheet, or one held at the exit, out of the paper path"},
         {"cover open|close", "open or close the cover"},

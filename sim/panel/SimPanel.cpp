@@ -22,6 +22,8 @@ namespace
 const int kPollMs = 250;
 // A status poll gives up soon: the panel would rather show an old state than freeze.
 const int kPollTimeoutMs = 1000;
+// The hand takes no more than the tray holds, which also keeps its request within one line.
+const int kHandSheets = 100;
 
 std::map<std::string, std::string> Fields(const std::string& status)
 {
@@ -92,7 +94,17 @@ QWidget* SimPanel::TrayGroup()
                     0, 2);
     grid->addWidget(Button("Unload", box, [this] { Send("unload"); }), 1, 0);
     grid->addWidget(Button("Clear jam", box, [this] { Send("clear-jam"); }), 1, 1);
-    int line = 2;
+    // Several kinds laid in one motion, as the factory line's step 3 wants its two sheets: a paper
+    // wait would take a first sheet laid alone before the second is there.
+    grid->addWidget(Button("Add to hand", box,
+                           [this] { AddToHand(m_kind->currentText().toStdString(), m_count->value()); }),
+                    2, 0);
+    grid->addWidget(Button("Lay the hand", box, [this] { LayHand(); }), 2, 1);
+    grid->addWidget(new QLabel("hand:", box), 3, 0);
+    m_handShown = new QLabel("empty", box);
+    m_handShown->setObjectName("hand");
+    grid->addWidget(m_handShown, 3, 1, 1, 2);
+    int line = 4;
     for (const char* field : {"tray", "path"})
     {
         grid->addWidget(new QLabel(QString(field) + ":", box), line, 0);
@@ -100,6 +112,45 @@ QWidget* SimPanel::TrayGroup()
         grid->addWidget(m_values[field], line++, 1, 1, 2);
     }
     return box;
+}
+
+// The hand is shown as the status shows the tray: "regist,white*3".
+void SimPanel::AddToHand(const std::string& kind, int count)
+{
+    int held = 0;
+    for (const auto& [k, n] : m_hand)
+        held += n;
+    if (held + count > kHandSheets)
+    {
+        m_message->setText(QString("The hand holds at most %1 sheets, as the tray does.").arg(kHandSheets));
+        return;
+    }
+    if (!m_hand.empty() && m_hand.back().first == kind)
+        m_hand.back().second += count;
+    else
+        m_hand.emplace_back(kind, count);
+    std::string shown;
+    for (const auto& [k, n] : m_hand)
+        shown += (shown.empty() ? "" : ",") + k + (n > 1 ? "*" + std::to_string(n) : "");
+    m_handShown->setText(QString::fromStdString(shown));
+    m_message->clear();
+}
+
+// One request for the whole hand, and the hand is empty afterwards whatever the unit answers: a
+// refusal shows in the message line and laid nothing.
+void SimPanel::LayHand()
+{
+    if (m_hand.empty())
+    {
+        m_message->setText("The hand holds no sheets: add some first.");
+        return;
+    }
+    std::string request = "load";
+    for (const auto& [kind, count] : m_hand)
+        request += " " + kind + (count > 1 ? " " + std::to_string(count) : "");
+    m_hand.clear();
+    m_handShown->setText("empty");
+    Send(request);
 }
 
 QCheckBox* SimPanel::Switch(const char* text, const char* on, const char* off)

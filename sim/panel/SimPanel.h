@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +38,8 @@ private:
     QWidget* FaultGroup();
     void Show(const std::map<std::string, std::string>& fields);
     QCheckBox* Switch(const char* text, const char* on, const char* off);
+    void AddToHand(const std::string& kind, int count);
+    void LayHand();
 
     std::string m_value;
     long m_pid;
@@ -45,6 +49,9 @@ private:
     QLabel* m_message = nullptr;
     QComboBox* m_kind = nullptr;
     QSpinBox* m_count = nullptr;
+    // The sheets gathered in the hand, in the order they are to be fed (kind, count), and their label.
+    std::vector<std::pair<std::string, int>> m_hand;
+    QLabel* m_handShown = nullptr;
     std::map<std::string, QLabel*> m_values;      // status field, its label
     std::map<std::string, QCheckBox*> m_switches; // "field=value" or "field~item" that shows it on
     std::map<std::string, std::pair<QCheckBox*, QLineEdit*>> m_faults;

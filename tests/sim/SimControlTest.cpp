@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -194,6 +196,108 @@ TEST_F(SimControlTest, EachHandVerbChangesWhatTheUnitShowsAndReports)
     EXPECT_EQ(Ask("fault weak-led on front red"),
               "error: usage: fault weak-led on SIDE red|green|blue FRACTION");
     EXPECT_EQ(Ask("fault cover-open on now"), "error: usage: fault cover-open on");
+}
+
+// Each case from an empty tray: its requests in turn, each with its answer, then the tray as the
+// status shows it. A refused request lays nothing, not even the part of its list that would fit.
+TEST_F(SimControlTest, LoadLaysSheetsUpToWhatTheTrayHoldsAndNotOneMore)
+{
+    struct Step
+    {
+        const char* request;
+        const char* answer;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        const char* tray;
+    };
+    const Case cases[] = {
+        {"a full tray at once",
+         {{"load white 100", "ok tray=100"}, {"load white", "error: the tray holds 100 sheets; it has 100"}},
+         "100:white*100"},
+        {"filled to the last sheet",
+         {{"load white 99", "ok tray=99"},
+          {"load regist", "ok tray=100"},
+          {"load regist", "error: the tray holds 100 sheets; it has 100"}},
+         "100:white*99,regist"},
+        {"one more than there is room for",
+         {{"load document 60", "ok tray=60"},
+          {"load white 41", "error: the tray holds 100 sheets; it has 60"}},
+         "60:document*60"},
+        {"several kinds in one request, in the order given",
+         {{"load regist white", "ok tray=2"}, {"load regist 2 white 3", "ok tray=7"}},
+         "7:regist,white,regist*2,white*3"},
+        {"a list that fills the tray",
+         {{"load white 40 regist scale 58 document", "ok tray=100"}},
+         "100:white*40,regist,scale*58,document"},
+        {"a list one sheet over",
+         {{"load white 98", "ok tray=98"},
+          {"load regist white 2", "error: the tray holds 100 sheets; it has 98"}},
+         "98:white*98"},
+        {"a list with a kind the unit does not know",
+         {{"load regist white 3 cardboard",
+           "error: not a sheet (white, regist, scale or document): cardboard"}},
+         "0"},
+        {"a list with a bad count",
+         {{"load regist 2 white 0", "error: not a number from 1 to 100: 0"},
+          {"load regist 101 white", "error: not a number from 1 to 100: 101"},
+          {"load white 2 3", "error: not a sheet (white, regist, scale or document): 3"},
+          {"load", "error: usage: load white|regist|scale|document [COUNT] [KIND [COUNT]]..."}},
+         "0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Ask("unload"), "ok tray=0");
+        for (const Step& s : c.steps)
+            EXPECT_EQ(Ask(s.request), s.answer) << s.request;
+        EXPECT_EQ(Field(State(), "tray"), c.tray);
+    }
+}
+
+// A paper wait takes the top sheet as soon as the tray holds one: a list laid in one request is
+// there whole by then, never its first sheet alone.
+TEST_F(SimControlTest, APickerNeverFindsPartOfAList)
+{
+    std::mutex foundLock;
+    std::vector<std::string> found;
+    std::jthread picker(
+        [&](std::stop_token stop)
+        {
+            while (!stop.stop_requested())
+            {
+                std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+                std::deque<SimSheet>& tray = SimPaperOf(*device).tray;
+                if (tray.empty())
+                    continue;
+                std::string kinds;
+                for (const SimSheet& s : tray)
+                    kinds += (kinds.empty() ? "" : ",") + std::string(s.kind);
+                tray.clear();
+                std::lock_guard<std::mutex> keep(foundLock);
+                found.push_back(kinds);
+            }
+        });
+    auto taken = [&]
+    {
+        std::lock_guard<std::recursive_mutex> lock(device->Mutex());
+        return SimPaperOf(*device).tray.empty();
+    };
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_EQ(Ask("load regist white scale").rfind("ok tray=", 0), 0u);
+        // The next list once the picker has taken this one.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!taken())
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the picker took nothing";
+    }
+    picker.request_stop();
+    picker.join();
+    ASSERT_EQ(found.size(), 1000u);
+    for (const std::string& kinds : found)
+        ASSERT_EQ(kinds, "regist,white,scale") << "what one pick found on the tray";
 }
 
 TEST_F(SimControlTest, EveryFaultTheHelpListsCanBeSwitchedOnAndOff)
@@ -398,7 +502,7 @@ TEST_F(SimControlTest, TheCommandFindsTheUnitFromTheSameSimulatorValue)
     ran = RunCommand(stateFile, {"--help"});
     EXPECT_EQ(ran.code, 0);
     for (const char* verb :
-         {"load white|regist|scale|document [COUNT]", "next-unit", "press wireless", "dead-side"})
+         {"load KIND [COUNT] [KIND [COUNT]]...", "next-unit", "press wireless", "dead-side"})
         EXPECT_NE(ran.out.find(verb), std::string::npos) << verb;
 }
 
