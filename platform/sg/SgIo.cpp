@@ -76,13 +76,6 @@ SgMapped SgMapAnswer(const SgAnswer& a, SgDir dir, DWORD length)
         m.outcome = SgOutcome::Good;
         break;
     case kStatusCheck:
-        // The kernel reports DRIVER_SENSE with every CHECK CONDITION, also when it could fetch no
-        // sense: without sense bytes nothing of the unit's answer is known, as without a status.
-        if (a.senseWritten == 0)
-        {
-            m.outcome = SgOutcome::NoAnswer;
-            return m;
-        }
         m.outcome = SgOutcome::Check;
         break;
     case kStatusBusy:
