@@ -309,3 +309,20 @@ std::string SimControlHelpText()
         add(v, "  ");
     return text;
 }
+
+std::map<std::string, std::string> SimControlStatusFields(const std::string& status)
+{
+    std::map<std::string, std::string> fields;
+    size_t at = status.find(' ');
+    while (at != std::string::npos)
+    {
+        const size_t next = status.find(' ', at + 1);
+        const std::string field =
+            status.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const size_t eq = field.find('=');
+        if (eq != std::string::npos)
+            fields[field.substr(0, eq)] = field.substr(eq + 1);
+        at = next;
+    }
+    return fields;
+}

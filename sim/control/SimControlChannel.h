@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,6 @@ const std::vector<SimControlVerb>& SimControlVerbs();
 const std::vector<SimControlVerb>& SimControlFaults();
 // The help text: every verb and every named fault, one a line.
 std::string SimControlHelpText();
+
+// The fields of a status answer ("ok tray=1:white path=none ..."), by name.
+std::map<std::string, std::string> SimControlStatusFields(const std::string& status);

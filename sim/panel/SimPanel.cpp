@@ -25,23 +25,6 @@ const int kPollTimeoutMs = 1000;
 // The hand takes no more than the tray holds, which also keeps its request within one line.
 const int kHandSheets = 100;
 
-std::map<std::string, std::string> Fields(const std::string& status)
-{
-    std::map<std::string, std::string> fields;
-    size_t at = status.find(' ');
-    while (at != std::string::npos)
-    {
-        const size_t next = status.find(' ', at + 1);
-        const std::string field =
-            status.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-        const size_t eq = field.find('=');
-        if (eq != std::string::npos)
-            fields[field.substr(0, eq)] = field.substr(eq + 1);
-        at = next;
-    }
-    return fields;
-}
-
 QPushButton* Button(const char* text, QWidget* parent, std::function<void()> onClick)
 {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -281,7 +264,7 @@ void SimPanel::Poll()
     }
     m_status = answer;
     m_unit->setText(QString::fromStdString("Simulated unit of SXH_SIMULATOR=" + m_value));
-    Show(Fields(answer));
+    Show(SimControlStatusFields(answer));
 }
 
 void SimPanel::Show(const std::map<std::string, std::string>& fields)

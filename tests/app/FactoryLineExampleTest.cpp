@@ -26,14 +26,10 @@ namespace
 const char kScalePrompt[] = "縮率調整用原稿をセットしてください。";
 const char kLightPrompt[] = "光量調整用原稿をセットしてください。";
 
-// One field of a status answer ("tray=1:white"), "(missing)" when it has none.
+// One field of a status answer ("tray=1:white"), empty when it has none.
 std::string Field(const std::string& status, const std::string& name)
 {
-    const size_t at = status.find(" " + name + "=");
-    if (at == std::string::npos)
-        return "(missing)";
-    const size_t from = at + name.size() + 2;
-    return status.substr(from, status.find(' ', from) - from);
+    return SimControlStatusFields(status)[name];
 }
 
 class FactoryLineExampleTest : public AppTest

@@ -20,15 +20,7 @@ protected:
         EXPECT_TRUE(SimControlRequest(channel.Path(), request, &answer)) << answer;
         return answer;
     }
-    std::string Shown(const std::string& name)
-    {
-        const std::string status = Hand("status");
-        const size_t at = status.find(" " + name + "=");
-        if (at == std::string::npos)
-            return "(missing)";
-        const size_t from = at + name.size() + 2;
-        return status.substr(from, status.find(' ', from) - from);
-    }
+    std::string Shown(const std::string& name) { return SimControlStatusFields(Hand("status"))[name]; }
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> texts;

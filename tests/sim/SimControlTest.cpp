@@ -63,11 +63,7 @@ protected:
 // The words of a status answer: "name=value".
 std::string Field(const std::string& status, const std::string& name)
 {
-    const size_t at = status.find(" " + name + "=");
-    if (at == std::string::npos)
-        return "(missing)";
-    const size_t from = at + name.size() + 2;
-    return status.substr(from, status.find(' ', from) - from);
+    return SimControlStatusFields(status)[name];
 }
 
 struct Ran

@@ -242,6 +242,26 @@ bool WaitFor(const std::function<bool()>& state, DWORD realMs = kRealMs)
     return SxhPumpUntil(state, realMs) != FALSE;
 }
 
+// Runs pick, which opens a file picker, on a worker of its own while the UI thread goes on. A worker
+// still waiting for a picker that nobody can close cannot be joined: the process ends instead.
+void PickOnAWorker(const std::function<void()>& pick, DWORD realMs)
+{
+    std::atomic<bool> done{false};
+    std::thread t(
+        [&]
+        {
+            pick();
+            done = true;
+        });
+    if (!WaitFor([&] { return done.load(); }, realMs))
+    {
+        ADD_FAILURE() << "the file picker never ended";
+        fflush(stdout);
+        std::_Exit(1);
+    }
+    t.join();
+}
+
 const SXH_DLGITEM kItems[] = {
     {SXH_CLASS_BUTTON, IDOK, "OK", 10, 10, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
 };
@@ -459,8 +479,8 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
                                  m_x.Close(w);
                      });
         BOOL chosen = TRUE;
-        std::atomic<bool> done{false};
-        std::thread t(
+        // Longer than the picker step's own wait, which runs inside this one.
+        PickOnAWorker(
             [&]
             {
                 char file[260] = "";
@@ -470,17 +490,8 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
                 o.lpstrFile = file;
                 o.nMaxFile = sizeof file;
                 chosen = ::GetOpenFileNameA(&o);
-                done = true;
-            });
-        // Longer than the picker step's own wait, which runs inside this one.
-        if (!WaitFor([&] { return done.load(); }, 3 * kRealMs))
-        {
-            // The worker still waits for a picker that nobody can close: joining it would hang.
-            ADD_FAILURE() << "the file picker never ended";
-            fflush(stdout);
-            std::_Exit(1);
-        }
-        t.join();
+            },
+            3 * kRealMs);
         EXPECT_FALSE(chosen) << "closed without a choice";
         EXPECT_NE(picker, 0ul) << "no picker transient for the owner";
     }
@@ -598,27 +609,11 @@ TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsD
                 o.nMaxFile = sizeof file;
                 o.lpstrInitialDir = folder.c_str();
                 auto pick = [&] { chosen = c.open ? ::GetOpenFileNameA(&o) : ::GetSaveFileNameA(&o); };
-                if (!c.fromWorker)
-                    pick();
-                else
-                {
-                    std::atomic<bool> done{false};
-                    std::thread t(
-                        [&]
-                        {
-                            pick();
-                            done = true;
-                        });
+                if (c.fromWorker)
                     // Longer than the picker step's own waits, which end the picker or the process.
-                    if (!WaitFor([&] { return done.load(); }, 8 * kRealMs))
-                    {
-                        // The worker still waits for a picker that nobody can close: joining it would hang.
-                        ADD_FAILURE() << "the file picker never ended";
-                        fflush(stdout);
-                        std::_Exit(1);
-                    }
-                    t.join();
-                }
+                    PickOnAWorker(pick, 8 * kRealMs);
+                else
+                    pick();
                 path = file;
             },
             [&]
