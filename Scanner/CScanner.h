@@ -348,8 +348,8 @@ public:
     // The default security key of a scanner from the six digits that end its SSID and the
     // installation's key piece; FALSE (key untouched) for another SSID or without a valid piece.
     static BOOL MakeWirelessKey(CString ssid, CString* key);
-    // $SXH_WIRELESS_KEY_PIECE when set, else the program path with the extension "wkey": a file
-    // of the installation whose first line holds the 8-digit piece. Its value is never logged.
+    // The program path with the extension "wkey" (a test program's $SXH_WIRELESS_KEY_PIECE when set):
+    // a file of the installation whose first line holds the 8-digit piece. Its value is never logged.
     static CString GetWirelessKeyPieceFile();
     static BOOL IsWirelessKeyPieceInstalled();
 

@@ -6,6 +6,7 @@
 #include "DebugLog.h"
 #include "FieldText.h"
 #include "ProgramUtil.h"
+#include "WinTestHooks.h"
 #include "WirelessKeyPiece.h"
 #include "../platform/sti/StiCdb.h"
 
@@ -169,7 +170,7 @@ CString CScanner::GetBoardPartNumber(LPCSTR board)
 
 CString CScanner::GetWirelessKeyPieceFile()
 {
-    const char* named = std::getenv("SXH_WIRELESS_KEY_PIECE");
+    const char* named = SxhTestHookValue("SXH_WIRELESS_KEY_PIECE");
     if (named && *named)
         return CString(named);
     const CString module = GetModulePath();

@@ -80,6 +80,10 @@ struct FileHandle
 };
 
 std::string g_testTablePath;
+
+// The README's table, which ./run writes beside the demonstration's program.
+const char* const kDemonstrationCodes[ACCESS_CODE_ENTRIES] = {
+    "DEMOSERVICEA", "DEMOSERVICEB", "DEMOSERVICEC", "DEMOFACTORY", "DEMOCHECKER", "DEMOMONITOR", "DEMOADMIN"};
 } // namespace
 
 void SetAccessCodeFilePathForTest(LPCSTR pszPath) { g_testTablePath = pszPath ? pszPath : ""; }
@@ -148,6 +152,14 @@ AccessCodeFileStatus LoadAccessCodeTable(LPCSTR pszPath, AccessCodeTable& table)
     if (std::memchr(bytes.data(), '\0', total))
         return ACCESS_CODES_DAMAGED;
     return ParseAccessCodeTable(CString(bytes.data(), int(total)), table);
+}
+
+bool IsDemonstrationCode(LPCSTR pszCode)
+{
+    for (LPCSTR word : kDemonstrationCodes)
+        if (pszCode && std::strcmp(pszCode, word) == 0)
+            return true;
+    return false;
 }
 
 CString ReadKeyFileCode(LPCSTR pszPath)

@@ -63,5 +63,9 @@ enum AccessCodeHashStatus
 // be checked, and asking for another would refuse every one.
 AccessCodeHashStatus MatchAccessCode(LPCSTR pszCode, const AccessCodeTable& table, int& level);
 
+// Whether a code, upper-cased as the login compares it, is one of the demonstration's codes. They are
+// published, so they open the demonstration's program and no other, whatever table lies beside it.
+bool IsDemonstrationCode(LPCSTR pszCode);
+
 // The level that each entry of the table grants, by line.
 const int kAccessCodeLevels[ACCESS_CODE_ENTRIES] = {1, 1, 1, 5, 3, 4, 6};

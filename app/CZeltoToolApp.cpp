@@ -59,13 +59,34 @@ struct CodeCheck
 {
     AccessCodeHashStatus status = ACCESS_HASH_OK;
     int level = 0;
+    // A demonstration code where the demonstration's codes are refused: worth no level, and told.
+    bool demonstration = false;
 };
 
-CodeCheck CheckCode(CString code, const AccessCodeTable& table)
+// A table beside the tool may hold the published codes (an older ./run wrote them there, or anyone
+// who copied the tool beside a table of their own): they are refused before the table is asked.
+CodeCheck CheckCode(CString code, const AccessCodeTable& table, BOOL demonstrationCodes)
 {
     code.MakeUpper();
     CodeCheck check;
-    check.status = MatchAccessCode(code, table, check.level);
+    if (!demonstrationCodes && IsDemonstrationCode(code))
+        check.demonstration = true;
+    else
+        check.status = MatchAccessCode(code, table, check.level);
+    return check;
+}
+
+// The user learns why a code that the README gives opens nothing here; the login goes on as after a
+// wrong code.
+CodeCheck Told(const CodeCheck& check)
+{
+    if (check.demonstration)
+    {
+        const CString text = LocGetString(
+            "This code is for the simulated unit only (the demonstration); it does not open the tool on real units.");
+        LogPrintf("%s\n", (LPCSTR)text);
+        AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+    }
     return check;
 }
 
@@ -244,6 +265,7 @@ int CZeltoToolApp::DetermineUserLevel()
         ReportAccessCodeFile(status, tablePath);
         return 0;
     }
+    const auto checkCode = [&](const CString& code) { return CheckCode(code, table, m_bDemonstrationCodes); };
     CodeCheck check;
 
     const CString module = GetModulePath();
@@ -255,19 +277,19 @@ int CZeltoToolApp::DetermineUserLevel()
         std::future<CodeCheck> hashed;
         try
         {
-            hashed = std::async(std::launch::async, [&] { return CheckCode(code, table); });
+            hashed = std::async(std::launch::async, [&] { return checkCode(code); });
         }
         catch (const std::system_error&)
         {
             // No thread to be had: the hash runs here after the window system.
         }
         SxhStartUiThread();
-        check = hashed.valid() ? hashed.get() : CheckCode(code, table);
+        check = Told(hashed.valid() ? hashed.get() : checkCode(code));
     }
     if (check.status == ACCESS_HASH_OK && check.level == 0)
     {
         CQozArchiveString key;
-        check = CheckCode(ReadArchiveString(key, m_strSection, "Key", ""), table);
+        check = Told(checkCode(ReadArchiveString(key, m_strSection, "Key", "")));
     }
     while (check.status == ACCESS_HASH_OK && check.level == 0)
     {
@@ -275,7 +297,7 @@ int CZeltoToolApp::DetermineUserLevel()
         CString code;
         if (dlg.QueryPassword(code) != IDOK)
             return 0;
-        check = CheckCode(code, table);
+        check = Told(checkCode(code));
     }
     if (check.status != ACCESS_HASH_OK)
     {

@@ -17,6 +17,9 @@ public:
     BOOL InitInstance() override;
 
     int DetermineUserLevel();
+    // Said by the demonstration's main alone: its login takes the published demonstration codes, which
+    // every other program (the tool on real units above all) refuses.
+    void AllowDemonstrationCodes() { m_bDemonstrationCodes = TRUE; }
     INT_PTR RunMainDialog();
     INT_PTR RunCheckerWizard();
     INT_PTR RunFactoryQAMode();
@@ -45,6 +48,8 @@ public:
     CString m_strMutexName;
 
 protected:
+    BOOL m_bDemonstrationCodes = FALSE;
+
     // The next scanner of the factory loop; IDCANCEL ends the loop.
     INT_PTR WaitForNextScanner(CStringList& names, CWordArray& productIds);
 

@@ -17,11 +17,12 @@ function(sxh_folder_library name)
   endif()
 endfunction()
 
-# The main of a test program (tests/TestMain.cpp): each test process in private folders of its own.
+# The main of a test program (tests/TestMain.cpp): each test process in private folders of its own,
+# with the platform's test hooks allowed.
 function(sxh_test_main target)
   if(NOT TARGET sxh_test_main)
     add_library(sxh_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-    target_link_libraries(sxh_test_main PUBLIC GTest::gtest)
+    target_link_libraries(sxh_test_main PUBLIC GTest::gtest sxh_win)
   endif()
   target_link_libraries(${target} PRIVATE sxh_test_main)
 endfunction()

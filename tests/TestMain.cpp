@@ -1,9 +1,11 @@
-// The main of every test program. Each test process works in folders of its own: a temporary
-// folder (TMPDIR, which the tool's temporary folder, std::filesystem and GoogleTest's TempDir all
-// follow), a user profile (XDG_CONFIG_HOME), a machine profile (SXH_SYSTEM_REGISTRY_DIR) and a
-// runtime folder for the named mutexes (XDG_RUNTIME_DIR). Test processes that run side by side, from
-// one ctest run or from two checkouts, then never meet in a file with the same name. A fixture may
-// point these variables elsewhere; after each test they point back at the process's own folders.
+// The main of every test program. It allows the test hooks first (WinTestHooks.h), which the tool
+// never does, so that the variables below and a test's own reach the stand-ins. Each test process
+// works in folders of its own: a temporary folder (TMPDIR, which the tool's temporary folder,
+// std::filesystem and GoogleTest's TempDir all follow), a user profile (XDG_CONFIG_HOME), a machine
+// profile (SXH_SYSTEM_REGISTRY_DIR) and a runtime folder for the named mutexes (XDG_RUNTIME_DIR).
+// Test processes that run side by side, from one ctest run or from two checkouts, then never meet in
+// a file with the same name. A fixture may point these variables elsewhere; after each test they
+// point back at the process's own folders.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -15,6 +17,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -96,6 +100,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     testing::InitGoogleTest(&argc, argv);
     auto* folders = new PrivateFolders; // owned by the listener list from here on
     if (!folders->Create())

@@ -125,7 +125,7 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 // A folder owned by someone else or a symbolic link: 0 and ERROR_ACCESS_DENIED.
 // A too small buffer: the size needed (with the terminator), the buffer untouched.
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
-UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize); // $SXH_SYSTEM_DIR or /usr/share
+UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize); // /usr/share (a test program's $SXH_SYSTEM_DIR)
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 
 // Steps over one whole UTF-8 sequence (the "ANSI" code page is UTF-8); never past the terminator.

@@ -2,6 +2,7 @@
 
 #include "WinFile.h"
 #include "WinProcess.h"
+#include "WinTestHooks.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -383,7 +384,7 @@ BOOL SHGetSpecialFolderPathA(HWND /*hwnd*/, LPSTR pszPath, int csidl, BOOL fCrea
 {
     if (!pszPath || (csidl != CSIDL_PROGRAM_FILES && csidl != CSIDL_PROGRAM_FILES_COMMON))
         return FALSE;
-    const char* configured = std::getenv("SXH_PROGRAM_FILES_DIR");
+    const char* configured = SxhTestHookValue("SXH_PROGRAM_FILES_DIR");
     std::string folder = (configured && *configured) ? std::string(configured) : std::string("/opt");
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

@@ -79,7 +79,8 @@ struct OSVERSIONINFOEXA
     BYTE wReserved;
 };
 
-// Windows NT 6.1 unless SXH_OS_VERSION ("5.0", "6.1", ...) names another; read at every call.
+// Windows NT 6.1, unless a test program's SXH_OS_VERSION ("5.0", "6.1", ...; WinTestHooks.h) names
+// another; read at every call.
 // dwOSVersionInfoSize must be the size of OSVERSIONINFOA or OSVERSIONINFOEXA.
 BOOL GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 // From LC_ALL, LC_MESSAGES or LANG (the first set): the common locales by table, else the language's
@@ -154,5 +155,5 @@ void SxhSetWow64ForTest(BOOL isWow64);
 
 #define CSIDL_PROGRAM_FILES 0x0026
 #define CSIDL_PROGRAM_FILES_COMMON 0x002B
-// Both folders are $SXH_PROGRAM_FILES_DIR or /opt; other folders are not known (FALSE).
+// Both folders are /opt (a test program's $SXH_PROGRAM_FILES_DIR); other folders are not known (FALSE).
 BOOL SHGetSpecialFolderPathA(HWND hwnd, LPSTR pszPath, int csidl, BOOL fCreate);

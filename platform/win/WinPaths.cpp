@@ -3,6 +3,7 @@
 
 #include "WinKernel.h"
 #include "WinModule.h"
+#include "WinTestHooks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -349,7 +350,7 @@ DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer)
 
 UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize)
 {
-    const char* configured = std::getenv("SXH_SYSTEM_DIR");
+    const char* configured = SxhTestHookValue("SXH_SYSTEM_DIR");
     std::string folder = (configured && *configured) ? std::string(configured) : std::string("/usr/share");
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();

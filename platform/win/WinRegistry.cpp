@@ -2,6 +2,7 @@
 
 #include "WinKernel.h"
 #include "WinModule.h"
+#include "WinTestHooks.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -558,9 +559,9 @@ std::string HomeFolder()
     return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-std::string FolderFromEnv(const char* variable, const std::string& fallback)
+// The folder that value names when it is an absolute path, else the fallback.
+std::string FolderOr(const char* value, const std::string& fallback)
 {
-    const char* value = std::getenv(variable);
     std::string folder = (value && value[0] == '/') ? std::string(value) : fallback;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -580,8 +581,9 @@ struct Store
             return;
         currentUser = Hive();
         localMachine = Hive();
-        currentUser.file = FolderFromEnv("XDG_CONFIG_HOME", HomeFolder() + "/.config") + "/" + kFileName;
-        localMachine.file = FolderFromEnv("SXH_SYSTEM_REGISTRY_DIR", "/etc") + "/" + kFileName;
+        currentUser.file =
+            FolderOr(std::getenv("XDG_CONFIG_HOME"), HomeFolder() + "/.config") + "/" + kFileName;
+        localMachine.file = FolderOr(SxhTestHookValue("SXH_SYSTEM_REGISTRY_DIR"), "/etc") + "/" + kFileName;
         configured = true;
     }
 };

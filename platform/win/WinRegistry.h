@@ -1,7 +1,8 @@
 // The registry: our own store, one text file per hive.
 //
 // HKEY_CURRENT_USER: $XDG_CONFIG_HOME (or ~/.config) / sxh480-registry.txt.
-// HKEY_LOCAL_MACHINE: $SXH_SYSTEM_REGISTRY_DIR (or /etc) / sxh480-registry.txt.
+// HKEY_LOCAL_MACHINE: /etc / sxh480-registry.txt (in a test program, $SXH_SYSTEM_REGISTRY_DIR / ...;
+// WinTestHooks.h).
 // Key and value names are case-insensitive. Every change is saved at once: under an exclusive flock of
 // "<file>.lock" the file is read again, the change applied, "<file>.tmp" written and renamed over the
 // file, so a crash never leaves half a file and two processes never lose each other's values. Reads

@@ -1,5 +1,7 @@
 #include "WinTime.h"
 
+#include "WinTestHooks.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -39,7 +41,7 @@ struct Clock
     int64_t anchorReal;
     int64_t anchorLogical;
 
-    Clock() : scale(ParseScale(std::getenv("SXH_TIME_SCALE"))), anchorReal(RealMicroseconds()), anchorLogical(anchorReal) {}
+    Clock() : scale(SxhTimeScaleOfTestHook()), anchorReal(RealMicroseconds()), anchorLogical(anchorReal) {}
 
     int64_t LogicalMicroseconds()
     {
@@ -67,6 +69,11 @@ void FillSystemTime(const tm& t, long nanoseconds, LPSYSTEMTIME out)
 }
 
 } // namespace
+
+double SxhTimeScaleOfTestHook()
+{
+    return ParseScale(SxhTestHookValue("SXH_TIME_SCALE"));
+}
 
 double SxhTimeScale()
 {

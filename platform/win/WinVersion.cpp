@@ -2,6 +2,7 @@
 
 #include "WinFile.h"
 #include "VersionBlock.h"
+#include "WinTestHooks.h"
 
 #include <climits>
 #include <cstdio>
@@ -184,7 +185,7 @@ BOOL GetVersionExA(LPOSVERSIONINFOA lpVersionInformation)
         return FALSE;
     }
     DWORD major = 6, minor = 1;
-    if (const char* text = std::getenv("SXH_OS_VERSION"))
+    if (const char* text = SxhTestHookValue("SXH_OS_VERSION"))
     {
         unsigned a, b;
         char extra;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <cstdlib>
 
 #include "AccessCodes.h"
@@ -114,6 +119,102 @@ TEST(AccessCodes, TheInstallationScriptWritesWhatTheProgramReads)
     EXPECT_EQ(LevelOf("FOUR", table), 5);
     EXPECT_EQ(LevelOf("SEVEN", table), 6);
     EXPECT_EQ(LevelOf("seven", table), 0) << "the table holds upper-cased codes";
+    std::remove(path.c_str());
+}
+
+// ./run --real-units asks the installation script whether a table lets a demonstration code in, and
+// starts the tool on its "none" alone: the script must read every table as the program does. Each
+// table is given to both, and the script's answer (0 a code opens it, 1 none does, 2 no table) must
+// be the one that the program's own reading and matching gives.
+TEST(AccessCodes, TheInstallationScriptReadsEveryTableAsTheProgramDoes)
+{
+    const std::vector<std::string> demonstration = {"DEMOSERVICEA", "DEMOSERVICEB", "DEMOSERVICEC", "DEMOFACTORY",
+                                                    "DEMOCHECKER",  "DEMOMONITOR",  "DEMOADMIN"};
+    const std::string path = (std::filesystem::temp_directory_path() / "sxh-codes-verdict").string();
+    const auto linesOf = [&](const std::vector<std::string>& codes) {
+        WriteAccessCodeFile(path, codes);
+        std::vector<std::string> lines;
+        std::stringstream text(ReadText(path));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> demo = linesOf(demonstration);
+    const std::vector<std::string> site =
+        linesOf({"SITESERVA", "SITESERVB", "SITESERVC", "SITEFACTORY", "SITECHECKER", "SITEMONITOR", "SITEADMIN"});
+    const auto join = [](std::vector<std::string> lines, const std::string& end, const std::string& last) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); i++)
+            text += lines[i] + (i + 1 < lines.size() ? end : last);
+        return text;
+    };
+    const auto edited = [](std::vector<std::string> lines, size_t line, const std::string& from,
+                           const std::string& to) {
+        lines[line].replace(lines[line].find(from), from.size(), to);
+        return lines;
+    };
+    std::vector<std::string> upperHex = site;
+    for (std::string& line : upperHex)
+        if (line.rfind("argon2id", 0) != 0)
+            for (char& c : line)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> blanks = demo;
+    for (std::string& line : blanks)
+        line = " \t" + line + " \r";
+    std::vector<std::string> gap = demo;
+    gap.insert(gap.begin() + 1, "");
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int verdict;
+        std::filesystem::perms extra = std::filesystem::perms::none;
+    } cases[] = {
+        {"line feeds", join(demo, "\n", "\n"), 0},
+        {"CR LF", join(demo, "\r\n", "\r\n"), 0},
+        {"CR CR LF", join(demo, "\r\r\n", "\r\r\n"), 0},
+        {"no end to the last line", join(demo, "\n", ""), 0},
+        {"blanks and tabs around each line", join(blanks, "\n", "\n"), 0},
+        {"blank lines after the table", join(demo, "\n", "\n \t\n\r\n\n"), 0},
+        {"CR alone", join(demo, "\r", "\r"), 2},
+        {"a blank line inside", join(gap, "\n", "\n"), 2},
+        {"a blank line before", "\n" + join(demo, "\n", "\n"), 2},
+        {"a signed cost", join(edited(demo, 0, "t=", "t=+"), "\n", "\n"), 2},
+        {"two blanks in the head", join(edited(demo, 0, " m=", "  m="), "\n", "\n"), 2},
+        {"a blank inside a verifier", join(edited(demo, 3, demo[3].substr(2, 1), " "), "\n", "\n"), 2},
+        {"cut short", join(demo, "\n", "\n").substr(0, 300), 2},
+        {"a NUL after it", join(demo, "\n", "\n") + std::string(1, '\0') + "\n", 2},
+        {"longer than a table may be", join(demo, "\n", "\n") + std::string(4096, ' ') + "\n", 2},
+        {"writable by its group", join(demo, "\n", "\n"), 2, std::filesystem::perms::group_write},
+        {"the installation's codes", join(site, "\n", "\n"), 1},
+        {"the installation's codes, CR CR LF", join(site, "\r\r\n", "\r\r\n"), 1},
+        {"the installation's codes in upper-case hex", join(upperHex, "\n", "\n"), 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               c.extra);
+        AccessCodeTable table;
+        int program = 2;
+        if (LoadAccessCodeTable(path.c_str(), table) == ACCESS_CODES_OK)
+        {
+            program = 1;
+            for (const std::string& code : demonstration)
+                if (LevelOf(code.c_str(), table) != 0)
+                    program = 0;
+        }
+        const std::string command = "printf '%s\\n' DEMOSERVICEA DEMOSERVICEB DEMOSERVICEC DEMOFACTORY DEMOCHECKER "
+                                    "DEMOMONITOR DEMOADMIN | " SXH_SOURCE_DIR "/scripts/write-access-codes --accepts '" +
+                                    path + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), program) << "the script's answer against the program's";
+        EXPECT_EQ(program, c.verdict) << "what the program makes of the table";
+    }
     std::remove(path.c_str());
 }
 

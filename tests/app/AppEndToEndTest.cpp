@@ -213,6 +213,100 @@ TEST_F(AppTest, LoginSources)
     }
 }
 
+namespace
+{
+// The README's demonstration codes, in table order.
+const std::vector<std::string> kDemonstrationCodes = {
+    "DEMOSERVICEA", "DEMOSERVICEB", "DEMOSERVICEC", "DEMOFACTORY", "DEMOCHECKER", "DEMOMONITOR", "DEMOADMIN"};
+const char kDemonstrationOnly[] =
+    "This code is for the simulated unit only (the demonstration); it does not open the tool on real units.";
+} // namespace
+
+// A table of the demonstration codes beside the tool, as an older ./run wrote it, would let each of
+// them in: the login refuses every one itself, from each source, in any case of its letters.
+TEST_F(AppTest, TheDemonstrationCodesAreToldAndOpenNothingOutsideTheDemonstration)
+{
+    InstallSimulator();
+    WriteAccessCodeFile(Scratch("codes"), kDemonstrationCodes);
+    WriteKeyFile("demoadmin");
+    SetProfileString("General", "Key", "DemoFactory");
+    SetProfileInt("General", "WRITELOG", 1);
+    const std::vector<std::string> typed = {"demoserviceA", "DEMOSERVICEB", "demoservicec", "DEMOCHECKER",
+                                            "DEMOMONITOR"};
+    size_t attempt = 0;
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) {
+        if (attempt < typed.size())
+        {
+            driver.SetText(dlg, IDC_PASSWORD, typed[attempt++]);
+            driver.Click(dlg, IDOK);
+        }
+        else
+            driver.Click(dlg, IDCANCEL);
+    });
+
+    EXPECT_FALSE(app->InitInstance());
+
+    EXPECT_EQ(app->m_nUserLevel, 0);
+    EXPECT_TRUE(device->Records().empty()) << "the scanner is not touched";
+    // The key file's code and the profile's are told and the next source follows; each typed one is
+    // told and the password dialog comes again.
+    std::vector<UINT> expected = {0, 0};
+    for (size_t i = 0; i < typed.size(); i++)
+        expected.insert(expected.end(), {IDD_PASSWORD, 0});
+    expected.push_back(IDD_PASSWORD);
+    EXPECT_EQ(driver.OpenedDialogs(), expected);
+    ASSERT_EQ(driver.MessageBoxes().size(), 2 + typed.size());
+    for (const auto& box : driver.MessageBoxes())
+        EXPECT_EQ(box.text, kDemonstrationOnly);
+    const std::string log = LogText();
+    size_t lines = 0;
+    for (size_t at = log.find(std::string(kDemonstrationOnly) + "\r\n"); at != std::string::npos;
+         at = log.find(kDemonstrationOnly, at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2 + typed.size()) << log;
+    EXPECT_EQ(log.find("User ="), std::string::npos) << log;
+}
+
+// The demonstration's program, whose main allows them, takes them from each source.
+TEST_F(AppTest, TheDemonstrationsProgramTakesItsCodes)
+{
+    WriteAccessCodeFile(Scratch("codes"), kDemonstrationCodes);
+    const struct
+    {
+        const char* keyFile; // NULL: none
+        const char* profile; // NULL: none
+        const char* typed;   // NULL: no password dialog
+        int level;
+    } cases[] = {
+        {"demoadmin", NULL, NULL, 6},
+        {NULL, "DemoFactory", NULL, 5},
+        {NULL, NULL, "demochecker", 3},
+    };
+    // The code to type once; a second dialog is answered with Cancel.
+    const char* typed = NULL;
+    driver.OnModal(IDD_PASSWORD, [&](CDialog& dlg) {
+        EXPECT_NE(typed, nullptr) << "no password dialog was due";
+        driver.SetText(dlg, IDC_PASSWORD, typed ? typed : "");
+        driver.Click(dlg, typed ? IDOK : IDCANCEL);
+        typed = NULL;
+    });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        typed = c.typed;
+        app = std::make_unique<CZeltoToolApp>();
+        app->AllowDemonstrationCodes();
+        app->SetRegistryKey("Morva Electronics Inc.\\Holmi-ServiceTool");
+        app->m_strSection = "General";
+        RemoveKeyFile();
+        if (c.keyFile)
+            WriteKeyFile(c.keyFile);
+        SetProfileString("General", "Key", c.profile ? c.profile : "");
+        EXPECT_EQ(app->DetermineUserLevel(), c.level);
+    }
+    EXPECT_TRUE(driver.MessageBoxes().empty()) << driver.MessageBoxes().front().text;
+}
+
 TEST_F(AppTest, AnUnusableAccessCodeFileIsToldAndEndsTheRun)
 {
     InstallSimulator();

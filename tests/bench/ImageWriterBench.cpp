@@ -15,6 +15,7 @@
 #include "BenchTimingReporter.h"
 #include "BmpTiffWriter.h"
 #include "PixelRoutines.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -138,6 +139,7 @@ BENCHMARK(BM_RowRoutines600Dpi);
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     benchmark::Initialize(&argc, argv);
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

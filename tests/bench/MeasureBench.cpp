@@ -15,6 +15,7 @@
 #include "CScannerZelto.h"
 #include "CSumBuf.h"
 #include "SimBus.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -135,6 +136,7 @@ int GetUserLevel() { return 0; }
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     benchmark::Initialize(&argc, argv);
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CMemoryBlock.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -59,4 +60,13 @@ BENCHMARK(BM_WarmFill)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTim
 BENCHMARK(BM_FreshLargeBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SxhAllowTestHooks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,6 +16,7 @@
 
 #include "BenchTimingReporter.h"
 #include "CAddressDataList.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -102,6 +103,7 @@ BENCHMARK(BM_ReaderLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     benchmark::Initialize(&argc, argv);
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

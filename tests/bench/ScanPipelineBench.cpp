@@ -21,6 +21,7 @@
 #include "CMsgBuffer.h"
 #include "CScannerZelto.h"
 #include "SimBus.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -197,6 +198,7 @@ int GetUserLevel() { return 0; }
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     benchmark::Initialize(&argc, argv);
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -19,6 +19,7 @@
 #include "CZeltoToolApp.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -79,6 +80,7 @@ std::string Run(const char* control)
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 3)
     {

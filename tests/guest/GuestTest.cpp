@@ -41,6 +41,7 @@
 #include "SgSysfs.h"
 #include "SimBus.h"
 #include "SimPaperPath.h"
+#include "WinTestHooks.h"
 
 extern char** environ;
 
@@ -637,6 +638,7 @@ int RunInProcess()
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 3 && std::strcmp(argv[1], "--second") == 0)
         return RunSecond(argv[2]);

@@ -30,6 +30,7 @@
 #include "SimFlash.h"
 #include "SimMemory.h"
 #include "SimPaperPath.h"
+#include "WinTestHooks.h"
 
 namespace
 {
@@ -320,6 +321,7 @@ int Serve(void* context, const unsigned char* cdb, const GuestBuffer* buffers, u
 
 int main(int argc, char** argv)
 {
+    SxhAllowTestHooks();
     if (argc != 5)
     {
         std::fprintf(stderr, "usage: %s UIO BACKSTORE LUN_LINK CONTROL_SOCKET\n", argv[0]);

@@ -9,9 +9,11 @@
 #include "CZeltoToolApp.h"
 #include "SxhTestDriver.h"
 #include "resource.h"
+#include "WinTestHooks.h"
 
 int main()
 {
+    SxhAllowTestHooks();
     SxhTestDriver driver;
     bool shown = false;
     driver.OnModal(IDD_ZELTOTOOL_DIALOG, [&](CDialog& dlg) {

@@ -227,8 +227,8 @@ struct Installation
             fs::remove_all(dir, ec);
     }
 
-    // The tool's own copy, its code file written by the installation's script with the demonstration
-    // codes, and a key file with the admin code.
+    // The tool's own copy, its code file written by the installation's script, and a key file with the
+    // admin code (not a demonstration code, which the tool refuses).
     bool Make()
     {
         char name[] = "/tmp/sxh-startup-XXXXXX";
@@ -251,7 +251,8 @@ struct Installation
                            OwnEnvironment(), fds[0]));
         close(fds[0]);
         const std::string codes =
-            "DEMOSERVICEA\nDEMOSERVICEB\nDEMOSERVICEC\nDEMOFACTORY\nDEMOCHECKER\nDEMOMONITOR\nDEMOADMIN\n";
+            "BENCHSERVICEA\nBENCHSERVICEB\nBENCHSERVICEC\nBENCHFACTORY\n"
+            "BENCHCHECKER\nBENCHMONITOR\nBENCHADMIN\n";
         const bool written = write(fds[1], codes.data(), codes.size()) == ssize_t(codes.size());
         close(fds[1]);
         int status = -1;
@@ -260,7 +261,7 @@ struct Installation
         script.pid = -1;
         if (!written || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return false;
-        std::ofstream(tool.string() + ".KEY") << "demoadmin\n";
+        std::ofstream(tool.string() + ".KEY") << "benchadmin\n";
         fs::permissions(tool.string() + ".KEY", fs::perms::owner_read | fs::perms::owner_write);
         return true;
     }
