@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "CGaussSmoother.h"
-#include "WinTestHooks.h"
 
 namespace
 {
@@ -45,14 +44,3 @@ void SmoothCurve(benchmark::State& state)
 }
 BENCHMARK(SmoothCurve)->Arg(2552)->Arg(5104)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    SxhAllowTestHooks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "CMemoryBlock.h"
-#include "WinTestHooks.h"
 
 namespace
 {
@@ -59,14 +58,3 @@ BENCHMARK(BM_SmallBlocks);
 BENCHMARK(BM_WarmFill)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_FreshLargeBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 } // namespace
-
-int main(int argc, char** argv)
-{
-    SxhAllowTestHooks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

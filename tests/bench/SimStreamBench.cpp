@@ -13,7 +13,6 @@
 #include "CScannerZelto.h"
 #include "SimBus.h"
 #include "SimPaperPath.h"
-#include "WinTestHooks.h"
 
 CScannerZelto* g_scanner = nullptr;
 CScannerZelto* GetScanner() { return g_scanner; }
@@ -113,14 +112,3 @@ void BM_MemcpyPage(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
-
-int main(int argc, char** argv)
-{
-    SxhAllowTestHooks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
