@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ControlHand.h"
 #include "CScanner.h"
 #include "ProgramUtil.h"
 #include "SimControl.h"
@@ -60,13 +61,7 @@ protected:
         std::filesystem::current_path(m_oldCwd, ignored);
     }
 
-    // A request of the hand, as sxh-sim sends it; the answer is what sxh-sim prints.
-    std::string Hand(const std::string& request)
-    {
-        std::string answer;
-        EXPECT_TRUE(SimControlRequest(m_channel->Path(), request, &answer)) << answer;
-        return answer;
-    }
+    std::string Hand(const std::string& request) { return HandRequest(*m_channel, request); }
 
     std::vector<BYTE> TempFile(const char* name) const
     {

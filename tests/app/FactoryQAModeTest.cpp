@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "AppFixture.h"
+#include "ControlHand.h"
 #include "CFactoryQAMode.h"
 #include "ProgramUtil.h"
 #include "SimControl.h"
@@ -124,12 +125,7 @@ protected:
         std::lock_guard<std::recursive_mutex> lock(Unit().Mutex());
         SimPaperOf(Unit()).AddSheets(sheet);
     }
-    std::string Hand(const std::string& request)
-    {
-        std::string answer;
-        EXPECT_TRUE(SimControlRequest(m_channel->Path(), request, &answer)) << answer;
-        return answer;
-    }
+    std::string Hand(const std::string& request) { return HandRequest(*m_channel, request); }
     std::unique_ptr<SimControlServer> m_channel;
     SimDevice& Unit() { return current ? *current : *device; }
 

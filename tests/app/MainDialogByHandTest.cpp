@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlHand.h"
 #include "MainDialogFixture.h"
 #include "SimControl.h"
 #include "SimControlChannel.h"
@@ -13,13 +14,7 @@ namespace
 class MainDialogByHandTest : public MainDialogTest
 {
 protected:
-    // What the operator's command would send, over the channel's socket.
-    std::string Hand(const std::string& request)
-    {
-        std::string answer;
-        EXPECT_TRUE(SimControlRequest(channel.Path(), request, &answer)) << answer;
-        return answer;
-    }
+    std::string Hand(const std::string& request) { return HandRequest(channel, request); }
     std::string Shown(const std::string& name) { return SimControlStatusFields(Hand("status"))[name]; }
     std::vector<std::string> Boxes() const
     {

@@ -242,6 +242,25 @@ bool WaitFor(const std::function<bool()>& state, DWORD realMs = kRealMs)
     return SxhPumpUntil(state, realMs) != FALSE;
 }
 
+// What a picker is asked for: its owner, the folder it starts in (NULL: the current one) and the
+// buffer of the chosen path, which the request points into.
+struct PickerRequest
+{
+    explicit PickerRequest(HWND owner, LPCSTR folder = NULL)
+    {
+        o.lStructSize = sizeof o;
+        o.hwndOwner = owner;
+        o.lpstrFile = file;
+        o.nMaxFile = sizeof file;
+        o.lpstrInitialDir = folder;
+    }
+    PickerRequest(const PickerRequest&) = delete;
+    PickerRequest& operator=(const PickerRequest&) = delete;
+
+    char file[260] = "";
+    OPENFILENAMEA o{};
+};
+
 // Runs pick, which opens a file picker, on a worker of its own while the UI thread goes on. A worker
 // still waiting for a picker that nobody can close cannot be joined: the process ends instead.
 void PickOnAWorker(const std::function<void()>& pick, DWORD realMs)
@@ -483,13 +502,8 @@ TEST_F(WindowManager, EveryOwnedWindowIsATransientOfItsOwner)
         PickOnAWorker(
             [&]
             {
-                char file[260] = "";
-                OPENFILENAMEA o{};
-                o.lStructSize = sizeof o;
-                o.hwndOwner = owner;
-                o.lpstrFile = file;
-                o.nMaxFile = sizeof file;
-                chosen = ::GetOpenFileNameA(&o);
+                PickerRequest r(owner);
+                chosen = ::GetOpenFileNameA(&r.o);
             },
             3 * kRealMs);
         EXPECT_FALSE(chosen) << "closed without a choice";
@@ -601,20 +615,14 @@ TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsD
                 // the picker's, so that nothing but the click moves the focus afterwards.
                 ASSERT_TRUE(WaitFor([&] { return m_x.Active() == dialogWindow; }))
                     << "the dialog never became active";
-                char file[260] = "";
-                OPENFILENAMEA o{};
-                o.lStructSize = sizeof o;
-                o.hwndOwner = dialog;
-                o.lpstrFile = file;
-                o.nMaxFile = sizeof file;
-                o.lpstrInitialDir = folder.c_str();
-                auto pick = [&] { chosen = c.open ? ::GetOpenFileNameA(&o) : ::GetSaveFileNameA(&o); };
+                PickerRequest r(dialog, folder.c_str());
+                auto pick = [&] { chosen = c.open ? ::GetOpenFileNameA(&r.o) : ::GetSaveFileNameA(&r.o); };
                 if (c.fromWorker)
                     // Longer than the picker step's own waits, which end the picker or the process.
                     PickOnAWorker(pick, 8 * kRealMs);
                 else
                     pick();
-                path = file;
+                path = r.file;
             },
             [&]
             {
