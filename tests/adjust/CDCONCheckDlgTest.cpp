@@ -12,6 +12,7 @@
 #include "SimFaults.h"
 #include "SimPhysicalFaults.h"
 #include "SimVendorState.h"
+#include "ThreadCensus.h"
 #include "VendorRecords.h"
 #include "resource.h"
 
@@ -288,7 +289,7 @@ TEST_F(DconCheckTest, ClosingWhileTheStatusReadIsHeldLeavesNoThreadAndEverything
 {
     Open();
     Run([&](CDCONCheckDlg& dlg) { ASSERT_TRUE(Shows(dlg, {{IDC_DCON_FEED, IDB_DCON_FEED_CLEAR}})); });
-    const size_t before = Threads();
+    const ThreadCensus before;
     std::optional<SimCommandHold> hold;
     std::thread releaser;
     Run([&](CDCONCheckDlg& dlg) {
@@ -299,7 +300,7 @@ TEST_F(DconCheckTest, ClosingWhileTheStatusReadIsHeldLeavesNoThreadAndEverything
         ASSERT_TRUE(Unit().mainMotor.running);
         hold.emplace(*device, 0xFF, 0x52, 3000);
         ASSERT_TRUE(driver.PumpUntil([&] { return hold->HeldCount() == 1; }, 3000));
-        EXPECT_GT(Threads(), before);
+        EXPECT_FALSE(before.Newcomers().empty()) << "the status reader runs";
         // The commands at close wait behind the held read; the unit answers a little later.
         releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -311,10 +312,7 @@ TEST_F(DconCheckTest, ClosingWhileTheStatusReadIsHeldLeavesNoThreadAndEverything
     EXPECT_EQ(hold->HeldCount(), 1);
     const Sent sent = Take();
     EXPECT_EQ(Sent(sent.end() - 4, sent.end()), (Sent{kLampsOff, "5F: 00 00 00", "5E: 00 00 00", "50: 00 00 00"}));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (Threads() > before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(before.NewcomersLeftAfter(std::chrono::seconds(10)), "");
     const SimVendorState v = Unit();
     EXPECT_FALSE(v.mainMotor.running);
     EXPECT_FALSE(v.pickMotor.running);

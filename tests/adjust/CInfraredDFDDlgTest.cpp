@@ -11,6 +11,7 @@
 #include "SimCommandHold.h"
 #include "SimFaults.h"
 #include "SimVendorState.h"
+#include "ThreadCensus.h"
 #include "VendorRecords.h"
 #include "resource.h"
 
@@ -330,7 +331,7 @@ TEST_F(InfraredDfdTest, ClosingWhileTheMonitorIsInsideAReadLeavesNoThreadAndNoMo
 {
     // A first run, so the window layer's own threads are up before counting.
     Run([&](CDialog& dlg) { driver.PumpUntil([&] { return driver.GetText(dlg, IDC_DFD_CH3) != ""; }, 3000); });
-    const size_t before = Threads();
+    const ThreadCensus before;
     std::optional<SimCommandHold> hold;
     std::thread releaser;
     Run([&](CDialog& dlg) {
@@ -338,7 +339,7 @@ TEST_F(InfraredDfdTest, ClosingWhileTheMonitorIsInsideAReadLeavesNoThreadAndNoMo
         ASSERT_TRUE(Unit().mainMotor.running);
         hold.emplace(*device, 0xFF, 0x55, 3000);
         ASSERT_TRUE(driver.PumpUntil([&] { return hold->HeldCount() == 1; }, 3000));
-        EXPECT_GT(Threads(), before);
+        EXPECT_FALSE(before.Newcomers().empty()) << "the monitor runs";
         // The motor's stop at close waits behind the held read; the unit answers a little later.
         releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -347,9 +348,6 @@ TEST_F(InfraredDfdTest, ClosingWhileTheMonitorIsInsideAReadLeavesNoThreadAndNoMo
     });
     releaser.join();
     EXPECT_EQ(hold->HeldCount(), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (Threads() > before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(before.NewcomersLeftAfter(std::chrono::seconds(10)), "");
     EXPECT_FALSE(Unit().mainMotor.running);
 }

@@ -24,15 +24,6 @@ extern const char* const kTestCodes[7];
 // Writes the access-code table of codes (at the fastest limits) to path, readable by its owner only.
 void WriteAccessCodeFile(const std::string& path, const std::vector<std::string>& codes);
 
-// The threads of this process now, to prove that a dialog's workers end with it.
-inline size_t Threads()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
 // The whole of a text file; empty when it cannot be read.
 inline std::string ReadAll(const std::string& file)
 {

@@ -7,6 +7,7 @@
 #include "CADConDlg.h"
 #include "LocDialog.h"
 #include "SimVendorState.h"
+#include "ThreadCensus.h"
 #include "resource.h"
 
 namespace
@@ -133,12 +134,12 @@ TEST_F(AdConTest, DfdAdjustSwitchesOnlyWhenTheCommandSucceedsAndIsOffAfterClosin
 
 TEST_F(AdConTest, ClosingWhileAReadIsInFlightLeavesNoThreadBehind)
 {
-    const size_t before = Threads();
+    const ThreadCensus before;
     std::thread holder;
     std::atomic<bool> held{false};
     Run([&](CADConDlg& dlg) {
         ASSERT_TRUE(driver.PumpUntil([&] { return !Channel(dlg, 0).empty(); }, 5000));
-        EXPECT_GT(Threads(), before) << "the reader runs";
+        EXPECT_FALSE(before.Newcomers().empty()) << "the reader runs";
         // The unit stops answering for a while: the reader's next read waits inside the device.
         holder = std::thread([&] {
             std::lock_guard<std::recursive_mutex> lock(device->Mutex());
@@ -150,9 +151,5 @@ TEST_F(AdConTest, ClosingWhileAReadIsInFlightLeavesNoThreadBehind)
         driver.PumpUntil([] { return false; }, 60);
     });
     holder.join();
-    // A joined thread may take a moment to leave the process's list.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (Threads() > before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(before.NewcomersLeftAfter(std::chrono::seconds(10)), "");
 }

@@ -1,9 +1,6 @@
 // The analog sensor frame and its ultrasonic page, live from the simulated unit.
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <set>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +14,7 @@
 #include "SimPaperPath.h"
 #include "SimPhysicalFaults.h"
 #include "SimSensors.h"
+#include "ThreadCensus.h"
 #include "resource.h"
 
 namespace
@@ -85,28 +83,6 @@ protected:
     }
     bool m_ruled = false;
     std::function<void(CAnalogDlg&, CAnalogUSSExDlg&)> m_step;
-
-    static std::set<std::string> ThreadIds()
-    {
-        std::set<std::string> ids;
-        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            ids.insert(e.path().filename().string());
-        return ids;
-    }
-    static std::string ThreadName(const std::string& id)
-    {
-        std::ifstream comm("/proc/self/task/" + id + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        return name;
-    }
-    static size_t Threads()
-    {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(AnalogTest, TheUltrasonicPageShowsTheLevelsAndFlagsAsTheyChange)
@@ -221,19 +197,7 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
 {
     // A first frame, so the window layer's own threads are up before counting.
     Run([&](CAnalogDlg&, CAnalogUSSExDlg& page) { ASSERT_TRUE(Shows(page, "82", "0A", "82")); });
-    size_t before = Threads();
-    for (auto settled = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - settled < std::chrono::milliseconds(300);)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (Threads() != before)
-        {
-            before = Threads();
-            settled = std::chrono::steady_clock::now();
-        }
-    }
-    const std::set<std::string> settledIds = ThreadIds();
-    std::set<std::string> frameThreads;
+    const ThreadCensus before;
     std::thread holder;
     std::atomic<bool> held{false}, release{false};
     // The tool's clock runs fast here: its 5 s limit passes in a fraction of a second.
@@ -244,12 +208,7 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
         [&](CAnalogDlg&, CAnalogUSSExDlg& page)
         {
             ASSERT_TRUE(Shows(page, "82", "0A", "82"));
-            EXPECT_GT(Threads(), before);
-            // The frame's own threads: those that were not there before it opened, less the
-            // toolkit's pooled threads, which it starts and keeps as it likes.
-            for (const std::string& id : ThreadIds())
-                if (!settledIds.count(id) && ThreadName(id).rfind("Thread (pooled)", 0) != 0)
-                    frameThreads.insert(id);
+            EXPECT_FALSE(before.Newcomers().empty()) << "the worker runs";
             // The unit stops answering: the worker's next read waits inside the device.
             holder = std::thread(
                 [&]
@@ -273,23 +232,9 @@ TEST_F(AnalogTest, ClosingWhileTheWorkerHangsInACommandLeavesNoThreadOnTheFrame)
     EXPECT_LT(closing, std::chrono::seconds(2)) << "the frame waits only its limit for the worker";
     release = true;
     holder.join();
-    // The worker's read ends; it finds the frame gone and leaves. Threads the window layer may
-    // start meanwhile for itself are not the frame's.
-    auto alive = [&] {
-        size_t n = 0;
-        for (const std::string& id : ThreadIds())
-            n += frameThreads.count(id);
-        return n;
-    };
-    EXPECT_FALSE(frameThreads.empty());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (alive() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::string names;
-    for (const std::string& id : ThreadIds())
-        if (frameThreads.count(id))
-            names += ThreadName(id) + " ";
-    EXPECT_EQ(alive(), 0u) << "a thread of the closed frame is still running: " << names;
+    // The worker's read ends; it finds the frame gone and leaves.
+    EXPECT_EQ(before.NewcomersLeftAfter(std::chrono::seconds(10)), "")
+        << "a thread of the closed frame is still running";
 }
 
 // The plainer page is not shown by the frame; it is built here on its own.

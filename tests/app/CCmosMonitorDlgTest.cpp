@@ -20,6 +20,7 @@
 #include "SimPhysicalFaults.h"
 #include "SimScanState.h"
 #include "SimVendorState.h"
+#include "ThreadCensus.h"
 #include "resource.h"
 
 namespace
@@ -534,17 +535,7 @@ TEST_F(CmosMonitorTest, ClosingWhileTheWorkerIsInACommandWaitsForItAndLeavesNoTh
 {
     // A first run, so the window layer's own threads are up before counting.
     Run([&](CCmosMonitorDlg& d) { driver.Click(d, IDC_CMON_MONITOR); });
-    size_t before = Threads();
-    for (auto settled = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - settled < std::chrono::milliseconds(300);)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (Threads() != before)
-        {
-            before = Threads();
-            settled = std::chrono::steady_clock::now();
-        }
-    }
+    const ThreadCensus before;
     std::unique_ptr<SimCommandHold> hold;
     std::atomic<bool> released{false};
     std::thread releaser;
@@ -569,11 +560,7 @@ TEST_F(CmosMonitorTest, ClosingWhileTheWorkerIsInACommandWaitsForItAndLeavesNoTh
     EXPECT_TRUE(released) << "the dialog closed before the worker's command had ended";
     if (releaser.joinable())
         releaser.join();
-    // A worker thread that has returned may take a moment to leave the process's list.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (Threads() > before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(before.NewcomersLeftAfter(std::chrono::seconds(10)), "");
     EXPECT_FALSE(SimScanOf(*device).pageActive) << "no page is left lit";
     EXPECT_EQ(SimVendorOf(*device).ledBits, 0);
     EXPECT_FALSE(SimVendorOf(*device).ledsOn);
