@@ -92,12 +92,9 @@ protected:
             const std::string text = driver.GetText(d, IDC_START_SIGNAL_MESSAGE);
             prompts.push_back(text);
             if (text == "縮率調整用原稿をセットしてください。")
-                Load("scale");
+                Load({"scale"});
             else if (text == "光量調整用原稿をセットしてください。")
-            {
-                Load("regist");
-                Load("white");
-            }
+                Load({"regist", "white"});
         });
         // While the unit restarts after the light correction the worker takes the sheets off the
         // tray, which the feed sensor adjustment and check need empty.
@@ -111,19 +108,23 @@ protected:
             SimPaperOf(Unit()).tray.clear();
         });
     }
-    // By the unit's control channel when the test has one, else straight onto the tray.
-    void Load(const std::string& kind)
+    // All at once, so the paper wait finds every sheet or none whenever it looks: by one request
+    // of the unit's control channel when the test has one, else onto the tray under one lock.
+    void Load(const std::vector<std::string>& kinds)
     {
         if (m_channel)
         {
-            EXPECT_EQ(Hand("load " + kind).rfind("ok tray=", 0), 0u);
+            std::string request = "load";
+            for (const std::string& kind : kinds)
+                request += " " + kind;
+            EXPECT_EQ(Hand(request), "ok tray=" + std::to_string(kinds.size()));
             return;
         }
-        const SimSheet sheet = kind == "scale" ? SimSheet::ScaleChart()
-                               : kind == "regist" ? SimSheet::RegistChart()
-                                                  : SimSheet::White();
         std::lock_guard<std::recursive_mutex> lock(Unit().Mutex());
-        SimPaperOf(Unit()).AddSheets(sheet);
+        for (const std::string& kind : kinds)
+            SimPaperOf(Unit()).AddSheets(kind == "scale"    ? SimSheet::ScaleChart()
+                                         : kind == "regist" ? SimSheet::RegistChart()
+                                                            : SimSheet::White());
     }
     std::string Hand(const std::string& request) { return HandRequest(*m_channel, request); }
     std::unique_ptr<SimControlServer> m_channel;
