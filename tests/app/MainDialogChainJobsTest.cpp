@@ -45,6 +45,9 @@ class MainDialogChainJobsTest : public MainDialogTest
 protected:
     MainDialogChainJobsTest()
     {
+        // A whole chain of adjustments runs inside one modal main dialog: on a loaded core that
+        // takes most of the common guard, which is there to catch a hang, not to time the chain.
+        driver.SetModalTimeout(60000);
         driver.OnModal(IDD_ADJUSTMENT, [this](CDialog& dlg)
                        { m_steps.push_back(Describe(dynamic_cast<CAdjustmentDlg&>(dlg))); });
         driver.OnModal(
