@@ -220,6 +220,12 @@ public:
         }
         return std::find(m_asked.begin(), m_asked.end(), w) != m_asked.end();
     }
+    // Whether a program asked the window manager to activate any window since the last Forget.
+    bool AnyActivationAsked()
+    {
+        ActivationAsked(0);
+        return !m_asked.empty();
+    }
     void ForgetActivationsAsked()
     {
         ActivationAsked(0);
@@ -407,6 +413,26 @@ protected:
         after.active = asked && WaitFor([&] { return m_x.Active() == w; });
         after.above = after.above && m_x.StackPos(w) > m_x.StackPos(owner);
         return after;
+    }
+    // Whether the keyboard came to rest on w after a click on its owner, so that what is typed next
+    // goes to w. The click sets off a few activations in turn: the window manager activates the
+    // owner, the program hands that on to w, and the toolkit may ask for the window it was clicked
+    // in besides, which the window manager can serve after w was already active; the keyboard then
+    // passes through the owner once more. A round is the program dealing with its events and the
+    // window manager catching up; at rest, w stays active through two rounds in which nothing is
+    // asked for, the second begun only after the program has dealt with what the first one left.
+    bool KeyboardSettledOn(unsigned long w)
+    {
+        int quiet = 0;
+        return WaitFor(
+            [&]
+            {
+                const bool asked = m_x.AnyActivationAsked();
+                m_x.ForgetActivationsAsked();
+                const bool still = m_x.WindowManagerCaughtUp() && !asked && m_x.Active() == w;
+                quiet = still ? quiet + 1 : 0;
+                return quiet >= 2;
+            });
     }
     // A corner of the owner well clear of the window w and its frame, where a click meets the owner
     // alone: a window placed before its dialog, or larger than that dialog, need not be centred on it.
@@ -602,7 +628,7 @@ TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsD
         auto isNew = [&](unsigned long w)
         { return std::find(before.begin(), before.end(), w) == before.end(); };
         unsigned long picker = 0, dialogWindow = 0;
-        bool corner = false, picked = false;
+        bool corner = false, settled = false, picked = false;
         AfterClick after;
         BOOL chosen = FALSE;
         std::string path;
@@ -638,6 +664,7 @@ TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsD
                 {
                     corner = true;
                     after = ClickOwnerAt(picker, X(owner), *at);
+                    settled = KeyboardSettledOn(picker);
                     m_x.TypeLine(c.typed);
                     picked = WaitFor([&] { return m_x.StackPos(picker) < 0; });
                 }
@@ -656,6 +683,7 @@ TEST_F(WindowManager, AClickOnTheMainDialogGivesTheKeyboardBackToThePickerOfItsD
         EXPECT_TRUE(after.caughtUp);
         EXPECT_TRUE(after.above) << "the main dialog came up over the picker";
         EXPECT_TRUE(after.active) << "the disabled main dialog kept the focus";
+        EXPECT_TRUE(settled) << "the keyboard did not stay with the picker after the click";
         EXPECT_TRUE(picked) << "Enter never reached the picker";
         EXPECT_TRUE(chosen) << "nothing was picked";
         EXPECT_EQ(path, (folder / c.typed).string()) << "the typed name did not land in the file-name field";
