@@ -220,11 +220,14 @@ public:
         }
         return std::find(m_asked.begin(), m_asked.end(), w) != m_asked.end();
     }
-    // Whether a program asked the window manager to activate any window since the last Forget.
-    bool AnyActivationAsked()
+    // Whether a program asked the window manager to activate any window since the last Forget or
+    // Take; forgets them in the same step, so that none comes in between unseen.
+    bool TakeActivationsAsked()
     {
         ActivationAsked(0);
-        return !m_asked.empty();
+        const bool any = !m_asked.empty();
+        m_asked.clear();
+        return any;
     }
     void ForgetActivationsAsked()
     {
@@ -427,8 +430,7 @@ protected:
         return WaitFor(
             [&]
             {
-                const bool asked = m_x.AnyActivationAsked();
-                m_x.ForgetActivationsAsked();
+                const bool asked = m_x.TakeActivationsAsked();
                 const bool still = m_x.WindowManagerCaughtUp() && !asked && m_x.Active() == w;
                 quiet = still ? quiet + 1 : 0;
                 return quiet >= 2;
